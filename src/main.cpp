@@ -5,9 +5,9 @@
 // Exit status 0 after a complete run; 1, with one of the messages below on
 // standard output, when a file cannot be opened, read or written. Arguments
 // are ignored.
-#include <cstdio>
 #include <string_view>
 
+#include "console_output.hpp"
 #include "overlapped_writer.hpp"
 #include "platform.hpp"
 #include "recording.hpp"
@@ -26,24 +26,26 @@ constexpr char output_name[] = "logger.csv";
 constexpr std::size_t blocks_per_read = 256;
 constexpr std::size_t csv_batch_chars = std::size_t{256} * 1024;
 
-// Standard output is written without checks: the console lines are a
-// courtesy, and logger.csv must be completed even when nobody reads them.
-void print(std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stdout); }
-
-int fail(const char* message) {
-  (void)std::fputs(message, stdout);  // the exit status tells even when this is lost
+// The message follows every console line printed before it.
+int fail(console_output& console, std::string_view message) {
+  print(console, message);
+  flush(console);
   return 1;
 }
 
-void print_summary(recording record, header_style style) {
-  char line[summary_text_max_chars];
-  print({line, write_summary_text(line, record, style)});
+void print_summary_line(console_output& console, recording record, header_style style) {
+  char line[summary_text_max_chars + 1];
+  char* end = write_summary_text(line, record, style);
+  *end++ = '\n';
+  print(console, {line, end});
 }
 
 // Converts all of logger.bin. Returns the failure message, or nullptr when
-// every block was read and every row written.
-const char* convert(file_handle input, overlapped_writer& writer) {
-  const header_style style = stdout_is_terminal() ? header_style::terminal_safe : header_style::raw;
+// every block was read and every row written. The console lines of a batch's
+// recordings are written out before the batch, so what the console shows
+// keeps pace with logger.csv.
+const char* convert(file_handle input, overlapped_writer& writer, console_output& console) {
+  const header_style style = is_terminal(console.stream) ? header_style::terminal_safe : header_style::raw;
   static std::uint8_t blocks[blocks_per_read * block_size];
   // One batch is filled while the other is written.
   static char batches[2][csv_batch_chars + rows_max_chars];
@@ -56,17 +58,18 @@ const char* convert(file_handle input, overlapped_writer& writer) {
     for (std::size_t at = 0; at + block_size <= got.bytes; at += block_size) {
       const block_bytes block{blocks + at, block_size};
       if (!is_recording(block)) continue;
-      print_summary(block, style);
       used = static_cast<std::size_t>(
           write_sample_rows(std::span<char, rows_max_chars>{batch + used, rows_max_chars}, block) - batch);
-      print("\n");
+      print_summary_line(console, block, style);
       if (used >= csv_batch_chars) {
+        flush(console);
         if (!hand_over(writer, {batch, used})) return "csv file write error\n";
         batch = batch == batches[0] ? batches[1] : batches[0];
         used = 0;
       }
     }
   } while (got.result == read_result::full);
+  flush(console);
   if (!hand_over(writer, {batch, used})) return "csv file write error\n";
   return got.result == read_result::error ? "bin file read error\n" : nullptr;
 }
@@ -74,20 +77,25 @@ const char* convert(file_handle input, overlapped_writer& writer) {
 }  // namespace
 
 int main() {
+  if (!claim_standard_streams()) return 1;  // before any file is opened; nowhere to say it
   ignore_broken_pipe();
+  static console_output console;  // its buffer is too large for the stack
+  console.stream = standard_output();
   file_handle input;
   file_handle output;
-  if (!open_input(input_name, input)) return fail("bin file open error\n");
+  if (!open_input(input_name, input)) return fail(console, "bin file open error\n");
   if (!open_output(output_name, output)) {
     close_file(input);
-    return fail("csv file open error\n");
+    return fail(console, "csv file open error\n");
   }
   overlapped_writer writer;
   start_writing(writer, output);
-  const char* failure = convert(input, writer);
+  const char* failure = convert(input, writer, console);
   if (!finish_writing(writer) && !failure) failure = "csv file write error\n";
   const bool closed = close_file(output);
   close_file(input);
   if (!failure && !closed) failure = "csv file write error\n";
-  return failure ? fail(failure) : 0;
+  if (failure) return fail(console, failure);
+  flush(console);
+  return 0;
 }

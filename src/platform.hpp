@@ -6,17 +6,45 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace logger2csv {
 
-// An open file of this layer: the system's own handle, nothing more.
+// An open file of this layer: the system's own handle, nothing more. A
+// default-made one is no file at all.
 struct file_handle {
 #ifdef _WIN32
   void* handle = nullptr;  // a Windows HANDLE
 #else
   int fd = -1;
 #endif
+  friend bool operator==(const file_handle&, const file_handle&) = default;
 };
+
+// How a line of console text ends: what a text-mode stream makes of a line
+// feed, so CR LF on Windows.
+#ifdef _WIN32
+inline constexpr std::string_view console_line_end = "\r\n";
+#else
+inline constexpr std::string_view console_line_end = "\n";
+#endif
+
+// Makes sure neither file can take the place of a standard stream. POSIX: each
+// of descriptors 0, 1 and 2 that is closed is opened on /dev/null (0 for
+// reading, 1 and 2 for writing), since the next file opened would otherwise
+// get its number and, as descriptor 1, receive the console text. False if that
+// cannot be done. Windows: nothing to do, a file never gets a standard
+// stream's handle (see standard_output()).
+bool claim_standard_streams() noexcept;
+
+// Standard output, for write_all(); no file (file_handle{}) when the process
+// has none. Windows: a handle that is missing, or that is not open in this
+// process (a value left from a parent), counts as none, so that the console
+// text is dropped rather than sent to whatever file is opened next and happens
+// to get that value; what is returned is a copy of the handle, open until the
+// process ends, so no file can share its value. Call it once, before opening
+// any file.
+file_handle standard_output() noexcept;
 
 // Opens the input for reading, held so that other processes may read it but
 // not write it (Windows: sharing for reading only; POSIX: a shared advisory
@@ -50,7 +78,7 @@ bool close_file(file_handle file) noexcept;
 // already behaves so.)
 void ignore_broken_pipe() noexcept;
 
-// True when standard output is a terminal (Windows: a console).
-bool stdout_is_terminal() noexcept;
+// True when `output` is a terminal (Windows: a console).
+bool is_terminal(file_handle output) noexcept;
 
 }  // namespace logger2csv

@@ -21,11 +21,14 @@ int open_retrying(const char* name, int flags) noexcept {
   return fd;
 }
 
+// Takes the lock without waiting. False only when another program holds a
+// conflicting one: a file system that cannot lock at all (some network
+// mounts) holds nothing against anybody, and must not stop the conversion.
 bool lock(int fd, int operation) noexcept {
   int result;
   do result = ::flock(fd, operation | LOCK_NB);
   while (result < 0 && errno == EINTR);
-  return result == 0;
+  return result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
 // Empties a regular file. Devices and pipes have nothing to empty, as with
@@ -92,8 +95,26 @@ bool close_file(file_handle file) noexcept {
   return ::close(file.fd) == 0 || errno == EINTR;
 }
 
+bool claim_standard_streams() noexcept {
+  // open() gives the lowest free number, so in this order each stream that is
+  // closed gets its own.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened;
+    do opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    while (opened < 0 && errno == EINTR);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
+file_handle standard_output() noexcept { return {STDOUT_FILENO}; }
+
 void ignore_broken_pipe() noexcept { (void)std::signal(SIGPIPE, SIG_IGN); }
 
-bool stdout_is_terminal() noexcept { return ::isatty(STDOUT_FILENO) == 1; }
+bool is_terminal(file_handle output) noexcept { return ::isatty(output.fd) == 1; }
 
 }  // namespace logger2csv

@@ -70,9 +70,24 @@ bool close_file(file_handle file) noexcept { return ::CloseHandle(native(file)) 
 // signal to ignore.
 void ignore_broken_pipe() noexcept {}
 
-bool stdout_is_terminal() noexcept {
+bool claim_standard_streams() noexcept { return true; }
+
+file_handle standard_output() noexcept {
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return {};
+  // The value may be left from a parent and name nothing open here, or
+  // something that is closed later; either way a file opened afterwards may be
+  // given it. A copy made now fails for a dead value and otherwise stays open,
+  // with a value of its own, until the process ends.
+  HANDLE copy = nullptr;
+  HANDLE self = ::GetCurrentProcess();
+  if (!::DuplicateHandle(self, output, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) return {};
+  return {copy};
+}
+
+bool is_terminal(file_handle output) noexcept {
   DWORD mode = 0;
-  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  return output.handle != nullptr && ::GetConsoleMode(native(output), &mode) != 0;
 }
 
 }  // namespace logger2csv

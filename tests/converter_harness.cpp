@@ -24,6 +24,10 @@ temp_dir::~temp_dir() {
   fs::remove_all(path, ignored);
 }
 
+run_result run_converter(const fs::path& dir, const std::vector<std::string>& args, console mode) {
+  return run_converter(dir, run_options{.args = args, .mode = mode});
+}
+
 std::string console_text(std::string_view lines) {
 #ifdef _WIN32
   std::string text;

@@ -33,9 +33,25 @@ struct run_result {
   std::size_t peak_memory_kib = 0;  // peak resident memory; 0 where not known
 };
 
+// A standard stream the converter is started without.
+enum class missing_stream {
+  closed,  // POSIX: the descriptor is closed; Windows: no handle at all
+  stale,   // Windows: a handle value the converter is not given (see run_converter)
+};
+
+struct run_options {
+  std::vector<std::string> args{};
+  console mode = console::pipe;
+  std::vector<int> missing_streams{};  // of 0 (input), 1 (output), 2 (error)
+  missing_stream how_missing = missing_stream::closed;
+  std::intptr_t stale_value = 0;           // the handle value a `stale` stream is given
+  std::vector<std::string> environment{};  // NAME=value, added to the test's own
+};
+
 // Runs the converter with `dir` as its current directory. Throws
 // std::runtime_error when the run cannot be set up, e.g. a `terminal` where
-// this harness has none.
+// this harness has none. A missing standard output or error reads as "".
+run_result run_converter(const std::filesystem::path& dir, const run_options& options);
 run_result run_converter(const std::filesystem::path& dir, const std::vector<std::string>& args = {},
                          console mode = console::pipe);
 

@@ -51,7 +51,8 @@ int open_terminal(int& follower) {
 
 }  // namespace
 
-run_result run_converter(const fs::path& dir, const std::vector<std::string>& args, console mode) {
+run_result run_converter(const fs::path& dir, const run_options& options) {
+  const console mode = options.mode;
   int out_pipe[2], err_pipe[2];
   int out_read, out_write;
   if (mode == console::terminal) {
@@ -64,10 +65,16 @@ run_result run_converter(const fs::path& dir, const std::vector<std::string>& ar
   if (::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
   std::vector<std::string> argv_text{LOGGER2CSV_EXE};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+  env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> env;
+  for (auto& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
 
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -79,9 +86,12 @@ run_result run_converter(const fs::path& dir, const std::vector<std::string>& ar
     if (::chdir(dir.c_str()) != 0 || null_in < 0 || ::dup2(null_in, 0) < 0 || ::dup2(out_write, 1) < 0 ||
         ::dup2(err_pipe[1], 2) < 0)
       ::_exit(127);
-    ::close(out_read);
-    ::close(err_pipe[0]);
-    ::execv(argv[0], argv.data());
+    // The converter gets the three standard streams and nothing else, less
+    // those it is to be started without.
+    for (const int fd : {out_read, err_pipe[0], out_write, err_pipe[1], null_in})
+      if (fd > STDERR_FILENO) ::close(fd);
+    for (const int fd : options.missing_streams) ::close(fd);
+    ::execve(argv[0], argv.data(), env.data());
     ::_exit(127);
   }
   ::close(out_write);

@@ -58,7 +58,8 @@ std::wstring command_line(const std::vector<std::string>& args) {
 
 }  // namespace
 
-run_result run_converter(const fs::path& dir, const std::vector<std::string>& args, console mode) {
+run_result run_converter(const fs::path& dir, const run_options& options) {
+  const console mode = options.mode;
   if (mode == console::terminal) throw std::runtime_error("this harness has no console to give the converter");
   handle_guard out_read, out_write, err_read, err_write, null_in;
   make_pipe(out_read, out_write);
@@ -74,7 +75,17 @@ run_result run_converter(const fs::path& dir, const std::vector<std::string>& ar
   startup.hStdInput = null_in.handle;
   startup.hStdOutput = out_write.handle;
   startup.hStdError = err_write.handle;
-  std::wstring line = command_line(args);
+  // A missing stream's own handle is not inherited either, so that a stale
+  // value can name nothing the harness made.
+  HANDLE* const streams[] = {&startup.hStdInput, &startup.hStdOutput, &startup.hStdError};
+  for (const int stream : options.missing_streams) {
+    if (!::SetHandleInformation(*streams[stream], HANDLE_FLAG_INHERIT, 0))
+      throw std::runtime_error("SetHandleInformation failed");
+    *streams[stream] = options.how_missing == missing_stream::closed
+                           ? nullptr
+                           : reinterpret_cast<HANDLE>(options.stale_value);  // NOLINT(performance-no-int-to-ptr)
+  }
+  std::wstring line = command_line(options.args);
   const std::wstring program = fs::path(LOGGER2CSV_EXE).wstring();
   PROCESS_INFORMATION process{};
   if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &startup,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -374,7 +376,7 @@ TEST(Converter, InputLargerThan4GiBConvertsToItsEndInConstantMemory) {
   EXPECT_EQ(read_file(dir.path / "logger.csv"),
             worked_csv + worked_csv + "14/1/13 9:30:5,0.00,-7\r\n14/1/13 9:30:5,30.00,7\r\n");
   if (run.peak_memory_kib > 0) {
-    EXPECT_LT(run.peak_memory_kib, 16u * 1024) << "KiB at peak";
+    EXPECT_LT(run.peak_memory_kib, std::size_t{LOGGER2CSV_PEAK_MEMORY_LIMIT_KIB}) << "KiB at peak";
   }
 }
 
@@ -393,6 +395,81 @@ TEST(Converter, ReaderOfTheConsoleGoingAwayDoesNotStopTheConversion) {
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(read_file(cut.path / "logger.csv") == csv) << "logger.csv differs after the console reader left";
 }
+
+// A converter started without standard output (a service, a cron job, a
+// careless script) must not let logger.bin or logger.csv take its place: the
+// console text would end up among the rows.
+TEST(Converter, MissingStandardStreamsNeverReachLoggerCsv) {
+  constexpr std::size_t recordings = 300;
+  temp_dir reference;
+  make_random_input(reference.path, recordings);
+  ASSERT_EQ(run_converter(reference.path).exit_status, 0);
+  const std::string csv = read_file(reference.path / "logger.csv");
+
+  std::vector<run_options> cases;
+  for (const std::vector<int>& missing : {std::vector<int>{1}, {0, 1}, {0, 1, 2}})
+    cases.push_back({.missing_streams = missing});
+#ifdef _WIN32
+  // Handle values left from a parent: the converter inherits no handle, so
+  // each names nothing or something of the system's own, and the files it
+  // opens may be given any value no longer in use.
+  for (std::intptr_t value = 0x4; value <= 0x80; value += 0x4)
+    cases.push_back({.missing_streams = {0, 1, 2}, .how_missing = missing_stream::stale, .stale_value = value});
+#endif
+  for (const run_options& options : cases) {
+    SCOPED_TRACE(::testing::Message() << "without streams " << ::testing::PrintToString(options.missing_streams)
+                                      << (options.how_missing == missing_stream::stale ? " stale value " : "")
+                                      << options.stale_value);
+    temp_dir dir;
+    fs::copy_file(reference.path / "logger.bin", dir.path / "logger.bin");
+    const run_result run = run_converter(dir.path, options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from a normal run's";
+  }
+}
+
+#ifdef FAILING_CALLS_LIBRARY
+run_options with_failing_calls(std::vector<std::string> settings) {
+  settings.push_back("LD_PRELOAD=" FAILING_CALLS_LIBRARY);
+  return {.environment = std::move(settings)};
+}
+
+// Some network mounts cannot lock at all: nothing is held against anybody, so
+// the files convert. A lock another program holds still stops the run.
+TEST(Converter, FileSystemsThatCannotLockStillConvert) {
+  const std::pair<int, bool> cases[] = {
+      {ENOLCK, true}, {EOPNOTSUPP, true}, {ENOSYS, true}, {EWOULDBLOCK, false}, {EIO, false}};
+  for (const auto& [error, converts] : cases) {
+    SCOPED_TRACE(std::strerror(error));
+    temp_dir dir;
+    write_file(dir.path / "logger.bin", bytes_of({worked_example}));
+    run_options options = with_failing_calls({"LOGGER2CSV_TEST_FLOCK_ERRNO=" + std::to_string(error)});
+    if (converts) {
+      expect_worked_example_converted(dir, run_converter(dir.path, options));
+    } else {
+      expect_opening_failure(run_converter(dir.path, options), "bin file open error\n");
+      EXPECT_FALSE(fs::exists(dir.path / "logger.csv"));
+    }
+  }
+}
+
+TEST(Converter, ClosedStandardOutputThatCannotBeReplacedTouchesNoFile) {
+  temp_dir dir;
+  write_file(dir.path / "logger.bin", bytes_of({worked_example}));
+  run_options options = with_failing_calls({"LOGGER2CSV_TEST_DEV_NULL_ERRNO=" + std::to_string(ENFILE)});
+  options.missing_streams = {1};
+  const run_result run = run_converter(dir.path, options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists(dir.path / "logger.csv"));
+  EXPECT_EQ(read_file(dir.path / "logger.bin"), bytes_of({worked_example}));
+
+  options.missing_streams = {};  // nothing to replace: /dev/null is not needed
+  expect_worked_example_converted(dir, run_converter(dir.path, options));
+}
+#endif
 
 TEST(Converter, ControlBytesOfAHeaderReachATerminalAsQuestionMarks) {
   temp_dir dir;
