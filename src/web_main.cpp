@@ -1,0 +1,77 @@
+// The converter's entry point for the web page: a WebAssembly module with no
+// system interface of its own. The page hands it logger.bin one piece at a
+// time and takes back that piece's rows, console lines and recordings; the
+// same units as the program make every byte, so the page's logger.csv is the
+// program's.
+//
+// A piece is read into piece_input() and converted by convert_piece(bytes):
+// the whole blocks among its first `bytes` bytes are converted, and a part of
+// a block after them is ignored, as the program ignores a trailing part of the
+// file. The page passes pieces of whole blocks, and the file's last piece as
+// it is. Everything convert_piece() leaves stays valid until the next call.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "recording.hpp"
+#include "sample_rows.hpp"
+
+namespace {
+
+using namespace logger2csv;
+
+constexpr std::size_t piece_blocks = 256;
+constexpr std::size_t piece_bytes = piece_blocks * block_size;
+// The console lines of a piece, in the terminal style (a web page shows text
+// as a terminal does), each ending in a line feed.
+constexpr std::size_t console_line_max_chars = summary_text_max_chars + 1;
+
+// One recording of a piece, as the page lists it.
+struct recording_entry {
+  std::uint32_t block;         // its block's number within the piece
+  std::uint32_t stated_count;  // the sample count the block states
+  std::uint32_t rows;          // the rows written: at most the samples the block holds
+};
+
+std::uint8_t input[piece_bytes];
+char csv[piece_blocks * rows_max_chars];
+char console[piece_blocks * console_line_max_chars];
+recording_entry recordings[piece_blocks];
+std::size_t csv_used = 0;
+std::size_t console_used = 0;
+
+}  // namespace
+
+#define WEB_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+WEB_EXPORT(piece_input) std::uint8_t* piece_input() { return input; }
+WEB_EXPORT(piece_input_capacity) std::size_t piece_input_capacity() { return piece_bytes; }
+
+// Converts the whole blocks among the first `bytes` (at most
+// piece_input_capacity()) of piece_input(). Returns the number of recordings
+// found; piece_recordings() describes them.
+WEB_EXPORT(convert_piece) std::size_t convert_piece(std::size_t bytes) {
+  if (bytes > piece_bytes) bytes = piece_bytes;
+  csv_used = 0;
+  console_used = 0;
+  std::size_t found = 0;
+  for (std::size_t at = 0; at + block_size <= bytes; at += block_size) {
+    const block_bytes block{input + at, block_size};
+    if (!is_recording(block)) continue;
+    csv_used = static_cast<std::size_t>(
+        write_sample_rows(std::span<char, rows_max_chars>{csv + csv_used, rows_max_chars}, block) - csv);
+    char* line_end = write_summary_text(console + console_used, block, header_style::terminal_safe);
+    *line_end++ = '\n';
+    console_used = static_cast<std::size_t>(line_end - console);
+    recordings[found++] = {static_cast<std::uint32_t>(at / block_size), sample_count(block),
+                           static_cast<std::uint32_t>(row_count(block))};
+  }
+  return found;
+}
+
+WEB_EXPORT(piece_csv) const char* piece_csv() { return csv; }
+WEB_EXPORT(piece_csv_size) std::size_t piece_csv_size() { return csv_used; }
+WEB_EXPORT(piece_console) const char* piece_console() { return console; }
+WEB_EXPORT(piece_console_size) std::size_t piece_console_size() { return console_used; }
+// Three 32-bit numbers per recording: block, stated count, rows.
+WEB_EXPORT(piece_recordings) const recording_entry* piece_recordings() { return recordings; }

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Puts the web page together: one HTML file that works offline, from
+web/logger2csv.html with the style, the page's script, the worker's script and
+the WebAssembly module (base64) written into it, and a Content-Security-Policy
+that allows exactly those inline pieces and no connection at all.
+
+Usage: make_web_page.py --source web/ --wasm logger2csv.wasm --version X.Y.Z --output logger2csv.html
+"""
+import argparse
+import base64
+import hashlib
+import pathlib
+
+
+def csp_hash(text):
+    digest = hashlib.sha256(text.encode("utf-8")).digest()
+    return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
+
+
+def fill(template, name, value):
+    marker = "@" + name + "@"
+    if template.count(marker) != 1:
+        raise SystemExit(f"make_web_page: expected one {marker}")
+    return template.replace(marker, value)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", type=pathlib.Path, required=True)
+    parser.add_argument("--wasm", type=pathlib.Path, required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--output", type=pathlib.Path, required=True)
+    args = parser.parse_args()
+
+    def read(name):
+        return (args.source / name).read_text(encoding="utf-8")
+
+    wasm = base64.b64encode(args.wasm.read_bytes()).decode("ascii")
+    worker = fill(read("worker.js"), "WASM_BASE64", wasm)
+    style = read("page.css")
+    script = read("page.js")
+    for name, text in (("worker.js", worker), ("page.js", script)):
+        if "</script" in text.lower():
+            raise SystemExit(f"make_web_page: {name} must not contain </script")
+    # The worker runs from a blob: URL made from its text; blob workers keep
+    # the page's policy, so the module may be compiled but nothing fetched.
+    policy = "; ".join([
+        "default-src 'none'",
+        f"script-src {csp_hash(script)} 'wasm-unsafe-eval'",
+        f"style-src {csp_hash(style)}",
+        "worker-src blob:",
+        "img-src data:",
+        "connect-src 'none'",
+        "form-action 'none'",
+        "base-uri 'none'",
+    ])
+    page = read("logger2csv.html")
+    for name, value in (("CSP", policy), ("VERSION", args.version), ("STYLE", style), ("WORKER", worker),
+                        ("SCRIPT", script)):
+        page = fill(page, name, value)
+    args.output.write_text(page, encoding="utf-8", newline="\n")
+
+
+if __name__ == "__main__":
+    main()
