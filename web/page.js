@@ -17,6 +17,7 @@ const page = {
   link: document.getElementById("logger-csv"),
   csvSize: document.getElementById("csv-size"),
   list: document.getElementById("recordings"),
+  listRows: document.querySelector("#recordings .rows"),
   chart: document.getElementById("chart"),
   caption: document.getElementById("chart-caption"),
   summary: document.getElementById("summary"),
@@ -25,6 +26,7 @@ const page = {
 const worker = new Worker(URL.createObjectURL(
     new Blob([document.getElementById("worker-source").textContent], {type: "text/javascript"})));
 let recordings = [];   // {offset, statedCount, rows, line}, in file order
+let selected = -1;     // the index of the recording shown
 let consoleText = [];  // the console lines, a piece at a time
 let csvUrl = null;
 let rowsRequest = 0;   // the id of the newest request for a recording's rows
@@ -44,7 +46,9 @@ function start(file) {
   csvUrl = null;
   recordings = [];
   consoleText = [];
-  page.list.replaceChildren();
+  selected = -1;
+  page.list.removeAttribute("aria-activedescendant");
+  renderList();
   page.chart.replaceChildren();
   page.caption.textContent = "";
   page.summary.textContent = "";
@@ -69,23 +73,18 @@ function describe(recording) {
   const stopText = line.slice(stopComma + 1);
   let samples = plural(recording.statedCount, "sample");
   if (recording.rows < recording.statedCount) samples += `, ${recording.rows} in the block`;
-  return {header, startText, stopText, text: `${header}  ${startText} – ${stopText}  (${samples})`};
+  return {header, startText, stopText, text: `${header}  (${samples})\n${startText} – ${stopText}`};
 }
 
 function addPiece(message) {
   page.progress.value = message.done;
   consoleText.push(message.console);
   const lines = message.console.split("\n");
-  const options = document.createDocumentFragment();
   message.recordings.forEach((recording, i) => {
     recording.line = lines[i];
-    const option = document.createElement("option");
-    option.value = String(recordings.length);
-    option.textContent = describe(recording).text;
-    options.append(option);
     recordings.push(recording);
   });
-  page.list.append(options);
+  scheduleRenderList();
 }
 
 function finish(csv) {
@@ -96,28 +95,104 @@ function finish(csv) {
   page.summary.textContent = consoleText.join("");
   page.progress.hidden = true;
   page.results.hidden = false;
+  renderList();
   setState("done", `${plural(recordings.length, "recording")} converted.`);
   if (recordings.length > 0) {
-    page.list.selectedIndex = 0;
-    showRecording(0);
+    select(0);
   } else {
     page.caption.textContent = "No recordings in this file.";
   }
 }
 
-function showRecording(index) {
-  const recording = recordings[index];
-  if (!recording) return;
-  rowsRequest += 1;
-  worker.postMessage({type: "rows", id: rowsRequest, offset: recording.offset});
+// ---- The list of recordings: a listbox that makes elements only for the
+// rows in view, so that a file of 40,000 recordings costs the page nothing.
+
+const rowPool = [];
+let rowHeight = 0;
+let renderPending = false;
+
+function scheduleRenderList() {
+  if (renderPending) return;
+  renderPending = true;
+  requestAnimationFrame(() => {
+    renderPending = false;
+    renderList();
+  });
 }
+
+// The height of a row as the style sheet makes it; measured once the list is
+// shown (a hidden element measures 0).
+function measureRowHeight() {
+  const probe = document.createElement("div");
+  probe.setAttribute("role", "option");
+  page.listRows.append(probe);
+  const height = probe.offsetHeight;
+  probe.remove();
+  return height;
+}
+
+function renderList() {
+  rowHeight ||= measureRowHeight();
+  if (!rowHeight) return;  // not shown yet
+  page.listRows.style.height = `${recordings.length * rowHeight}px`;
+  const first = Math.floor(page.list.scrollTop / rowHeight);
+  const visible = Math.ceil((page.list.clientHeight || 12 * rowHeight) / rowHeight) + 1;
+  for (let i = 0; i < Math.max(visible, rowPool.length); i++) {
+    let row = rowPool[i];
+    if (!row) {
+      row = document.createElement("div");
+      row.setAttribute("role", "option");
+      row.addEventListener("click", () => select(Number(row.dataset.index)));
+      page.listRows.append(row);
+      rowPool.push(row);
+    }
+    const index = first + i;
+    row.hidden = i >= visible || index >= recordings.length;
+    if (row.hidden) continue;
+    row.dataset.index = String(index);
+    row.id = `recording-${index}`;
+    row.style.top = `${index * rowHeight}px`;
+    row.setAttribute("aria-posinset", String(index + 1));
+    row.setAttribute("aria-setsize", String(recordings.length));
+    row.setAttribute("aria-selected", String(index === selected));
+    row.textContent = describe(recordings[index]).text;
+  }
+}
+
+function select(index) {
+  if (index < 0 || index >= recordings.length) return;
+  selected = index;
+  // Scrolled so that the row is in view, and drawn so that it exists.
+  const top = index * rowHeight;
+  if (top < page.list.scrollTop) page.list.scrollTop = top;
+  else if (top + rowHeight > page.list.scrollTop + page.list.clientHeight) {
+    page.list.scrollTop = top + rowHeight - page.list.clientHeight;
+  }
+  renderList();
+  page.list.setAttribute("aria-activedescendant", `recording-${index}`);
+  rowsRequest += 1;
+  worker.postMessage({type: "rows", id: rowsRequest, offset: recordings[index].offset});
+}
+
+page.list.addEventListener("scroll", scheduleRenderList);
+page.list.addEventListener("keydown", (event) => {
+  const pageRows = Math.max(1, Math.floor(page.list.clientHeight / rowHeight) - 1);
+  const moves = {ArrowDown: 1, ArrowUp: -1, PageDown: pageRows, PageUp: -pageRows};
+  let index;
+  if (event.key in moves) index = Math.min(Math.max(selected + moves[event.key], 0), recordings.length - 1);
+  else if (event.key === "Home") index = 0;
+  else if (event.key === "End") index = recordings.length - 1;
+  else return;
+  event.preventDefault();
+  select(index);
+});
 
 worker.onmessage = (event) => {
   const message = event.data;
   if (message.type === "piece") addPiece(message);
   else if (message.type === "done") finish(message.csv);
   else if (message.type === "rows" && message.id === rowsRequest) {
-    drawChart(message.elapsed, message.samples, describe(recordings[page.list.selectedIndex]));
+    drawChart(message.elapsed, message.samples, describe(recordings[selected]));
   } else if (message.type === "error") {
     page.progress.hidden = true;
     setState("error", `The file could not be converted: ${message.message}`);
@@ -188,7 +263,6 @@ function drawChart(elapsed, samples, recording) {
 // ---- Choosing and dropping the file.
 
 page.input.addEventListener("change", () => start(page.input.files[0]));
-page.list.addEventListener("change", () => showRecording(page.list.selectedIndex));
 for (const name of ["dragenter", "dragover"]) {
   page.dropZone.addEventListener(name, (event) => {
     event.preventDefault();

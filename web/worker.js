@@ -13,8 +13,9 @@
 
 const wasmBase64 = "@WASM_BASE64@";
 const blockSize = 256;
-// Parts of logger.csv are joined into one Blob every so often, so that a
-// large file is never held as many small arrays.
+// logger.bin is read 64 pieces (4 MiB) at a time; logger.csv leaves for its
+// Blob in parts of 16 MiB, more than the rows of any one piece.
+const slicePieces = 64;
 const blobPartBytes = 16 * 1024 * 1024;
 
 let converter = null;  // the module's exports
@@ -55,40 +56,50 @@ function convertPiece(bytes) {
   return converter.convert_piece(bytes.length);
 }
 
+// Reads logger.bin in large slices, each asked for while the one before is
+// converted, and collects the rows in one buffer that becomes a part of the
+// Blob whenever it is full: few reads and few Blob parts, the costly steps in
+// a browser.
 async function convertFile() {
   const pieceBytes = converter.piece_input_capacity();
+  const sliceBytes = slicePieces * pieceBytes;
   const blobs = [];
-  let parts = [];
-  let partsBytes = 0;
-  for (let offset = 0; offset < file.size; offset += pieceBytes) {
-    const bytes = new Uint8Array(await file.slice(offset, offset + pieceBytes).arrayBuffer());
-    const found = convertPiece(bytes);
-    const csv = view(converter.piece_csv(), converter.piece_csv_size()).slice();
-    parts.push(csv);
-    partsBytes += csv.length;
-    if (partsBytes >= blobPartBytes) {
-      blobs.push(new Blob(parts));
-      parts = [];
-      partsBytes = 0;
-    }
-    const entries = new Uint32Array(converter.memory.buffer, converter.piece_recordings(), found * 3);
-    const recordings = [];
-    for (let i = 0; i < found; i++) {
-      recordings.push({
-        offset: offset + entries[3 * i] * blockSize,
-        statedCount: entries[3 * i + 1],
-        rows: entries[3 * i + 2],
+  const rows = new Uint8Array(blobPartBytes);
+  let rowsBytes = 0;
+  let next = file.slice(0, sliceBytes).arrayBuffer();
+  for (let sliceAt = 0; sliceAt < file.size; sliceAt += sliceBytes) {
+    const slice = new Uint8Array(await next);
+    if (sliceAt + sliceBytes < file.size) next = file.slice(sliceAt + sliceBytes, sliceAt + 2 * sliceBytes).arrayBuffer();
+    for (let at = 0; at < slice.length; at += pieceBytes) {
+      const offset = sliceAt + at;
+      const bytes = slice.subarray(at, at + pieceBytes);
+      const found = convertPiece(bytes);
+      const csv = view(converter.piece_csv(), converter.piece_csv_size());
+      if (rowsBytes + csv.length > rows.length) {
+        blobs.push(new Blob([rows.subarray(0, rowsBytes)]));  // copies
+        rowsBytes = 0;
+      }
+      rows.set(csv, rowsBytes);
+      rowsBytes += csv.length;
+      const entries = new Uint32Array(converter.memory.buffer, converter.piece_recordings(), found * 3);
+      const recordings = [];
+      for (let i = 0; i < found; i++) {
+        recordings.push({
+          offset: offset + entries[3 * i] * blockSize,
+          statedCount: entries[3 * i + 1],
+          rows: entries[3 * i + 2],
+        });
+      }
+      postMessage({
+        type: "piece",
+        done: offset + bytes.length,
+        total: file.size,
+        console: latin1(view(converter.piece_console(), converter.piece_console_size())),
+        recordings,
       });
     }
-    postMessage({
-      type: "piece",
-      done: offset + bytes.length,
-      total: file.size,
-      console: latin1(view(converter.piece_console(), converter.piece_console_size())),
-      recordings,
-    });
   }
-  blobs.push(new Blob(parts));
+  blobs.push(new Blob([rows.subarray(0, rowsBytes)]));
   postMessage({type: "done", csv: new Blob(blobs, {type: "text/csv"})});
 }
 

@@ -14,13 +14,12 @@ import pty
 import subprocess
 import sys
 import tempfile
-import time
 import tty
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+
+from browser import start_browser, wait_for
 
 ARGS = None
 DRIVER = None
@@ -75,27 +74,11 @@ def program_run(logger_bin):
         return (folder / "logger.csv").read_bytes(), console
 
 
-def start_browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1000,900",
-                     "--allow-file-access-from-files"):
-        options.add_argument(argument)
-    options.add_experimental_option("prefs", {"download.default_directory": str(DOWNLOADS),
-                                              "download.prompt_for_download": False})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(DOWNLOADS)})
-    return driver
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
+def listed_rows():
+    """The texts of the recordings' rows in view, first to last."""
+    return DRIVER.execute_script(
+        "return [...document.querySelectorAll('#recordings [role=option]:not([hidden])')]"
+        ".sort((a, b) => a.dataset.index - b.dataset.index).map(row => row.textContent)")
 
 
 class PageTest(unittest.TestCase):
@@ -134,8 +117,10 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.convert(logger_bin), "done")
         self.assertEqual(self.summary(), console.decode("latin-1"))
         self.assertTrue(self.saved_csv() == csv, "the saved logger.csv differs from the program's")
-        options = DRIVER.execute_script("return document.getElementById('recordings').options.length")
-        self.assertEqual(options, console.count(b"\n"))
+        listed = DRIVER.execute_script(
+            "const row = document.querySelector('#recordings [role=option]:not([hidden])');"
+            "return row ? Number(row.getAttribute('aria-setsize')) : 0")
+        self.assertEqual(listed, console.count(b"\n"))
 
     def test_inputs_convert_exactly_as_the_program_does(self):
         example = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
@@ -157,8 +142,9 @@ class PageTest(unittest.TestCase):
         self.open_page()
         example = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
         self.assertEqual(self.convert(example), "done")
-        first = DRIVER.execute_script("return document.getElementById('recordings').options[0].textContent")
-        self.assertEqual(first, "LoggeABCDEFGH  14/1/13 9:30:5 – 14/1/13 9:31:4  (3 samples)")
+        rows = listed_rows()
+        self.assertEqual(len(rows), 5)
+        self.assertEqual(rows[0], "LoggeABCDEFGH  (3 samples)\n14/1/13 9:30:5 – 14/1/13 9:31:4")
         points = wait_for(lambda: DRIVER.execute_script(
             "const p = document.querySelector('#chart polyline'); return p && p.getAttribute('points')"), 10,
             "the plot")
@@ -176,11 +162,10 @@ class PageTest(unittest.TestCase):
         self.open_page()
         self.expect_program_output(hostile)
         self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#results b"), [])
-        texts = DRIVER.execute_script(
-            "return [...document.getElementById('recordings').options].map(o => o.textContent)")
-        self.assertEqual(texts[0], "Logge<b>x</b>  14/1/13 9:30:5 – 14/1/13 9:31:4  (2 samples)")
-        self.assertTrue(texts[1].startswith("Logge?[2J?\x9b\xe9a  "), texts[1])
-        self.assertEqual(texts[2], "Logge,a,b,c,d  14/1/13 9:30:5 – 14/1/13 9:31:4  (255 samples, 224 in the block)")
+        texts = listed_rows()
+        self.assertEqual(texts[0], "Logge<b>x</b>  (2 samples)\n14/1/13 9:30:5 – 14/1/13 9:31:4")
+        self.assertTrue(texts[1].startswith("Logge?[2J?\x9b\xe9a  (1 sample)\n"), texts[1])
+        self.assertEqual(texts[2], "Logge,a,b,c,d  (255 samples, 224 in the block)\n14/1/13 9:30:5 – 14/1/13 9:31:4")
 
     def test_page_stays_offline(self):
         self.open_page()
@@ -208,7 +193,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         DOWNLOADS = pathlib.Path(work) / "downloads"
         DOWNLOADS.mkdir()
-        DRIVER = start_browser()
+        DRIVER = start_browser(DOWNLOADS)
         try:
             result = unittest.main(argv=[sys.argv[0], *rest], exit=False).result
         finally:
