@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "converter_harness.hpp"
 #include "logger_files.hpp"
+#include "recording.hpp"
+#include "sample_rows.hpp"
 
 namespace {
 
@@ -394,6 +397,45 @@ TEST(Converter, ReaderOfTheConsoleGoingAwayDoesNotStopTheConversion) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), complete.out.substr(0, complete.out.find('\n')));
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(read_file(cut.path / "logger.csv") == csv) << "logger.csv differs after the console reader left";
+}
+
+// The rows and console lines of `file` made block by block with the units
+// alone, in the order of the file: what the program's threads must give.
+std::pair<std::string, std::string> converted_in_order(const std::vector<std::uint8_t>& file) {
+  std::string csv, console;
+  static char rows[rows_max_chars];
+  for (std::size_t at = 0; at + block_size <= file.size(); at += block_size) {
+    const block_bytes b{file.data() + at, block_size};
+    if (!is_recording(b)) continue;
+    csv.append(rows, write_sample_rows(rows, b));
+    char line[summary_text_max_chars];
+    console.append(line, write_summary_text(line, b, header_style::raw)).push_back('\n');
+  }
+  return {csv, console_text(console)};
+}
+
+// Recordings, blocks that are none and noise in stretches of every length
+// around the chunks the threads take, then a piece of a block: all of it in
+// file order, byte for byte.
+TEST(Converter, ChunksConvertedOnSeveralThreadsLeaveInFileOrder) {
+  std::vector<std::uint8_t> file;
+  std::mt19937_64 rng(20261212);
+  for (std::uint64_t stretch = 0; file.size() < 3000 * block_size; ++stretch) {
+    const std::size_t length = std::uniform_int_distribution<std::size_t>(1, 80)(rng);
+    std::vector<std::uint8_t> part = stretch % 3 == 0   ? noisy_recordings(length, stretch)
+                                     : stretch % 3 == 1 ? random_recordings(length, stretch)
+                                                        : std::vector<std::uint8_t>(length * block_size, 0x4C);
+    file.insert(file.end(), part.begin(), part.end());
+  }
+  file.insert(file.end(), 100, 0x4C);
+  const auto [csv, console] = converted_in_order(file);
+  temp_dir dir;
+  write_file(dir.path / "logger.bin", std::string(file.begin(), file.end()));
+  const run_result run = run_converter(dir.path);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out == console) << "the console lines differ from the file's order";
+  EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from the file's order";
 }
 
 // A converter started without standard output (a service, a cron job, a

@@ -1,0 +1,137 @@
+#include "parallel_conversion.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <system_error>
+#include <thread>
+
+#include "sample_rows.hpp"
+
+namespace logger2csv {
+
+namespace {
+
+constexpr std::size_t console_line_max_chars = summary_text_max_chars + 1;  // and its line feed
+static_assert(chunk_blocks * console_line_max_chars <= console_print_max_chars,
+              "a chunk's console lines go to the console in one print");
+
+// One thread's buffers, each sized for the worst a chunk can hold. Only the
+// pages a chunk really fills are ever touched: full recordings fill about a
+// twelfth of `rows`.
+struct chunk_buffers {
+  std::uint8_t blocks[chunk_blocks * block_size];
+  char rows[chunk_blocks * rows_max_chars];
+  char console[chunk_blocks * console_line_max_chars];
+};
+
+chunk_buffers buffers[max_conversion_threads];
+
+struct conversion {
+  file_handle input;
+  file_handle output;
+  console_output* console = nullptr;
+  header_style style = header_style::raw;
+
+  std::mutex reading;            // held while a chunk is read and numbered
+  std::uint64_t next_chunk = 0;  // the number the next chunk read gets
+  bool input_ended = false;      // the last chunk has been read
+
+  std::mutex turns;
+  std::condition_variable turn_passed;
+  std::uint64_t turn = 0;  // the chunk whose output goes next
+  // Set by the first chunk that fails, during its turn; later chunks put out
+  // nothing, and no more are read.
+  std::atomic<const char*> failure = nullptr;
+};
+
+struct read_chunk {
+  std::uint64_t number;
+  std::size_t bytes;
+  bool read_failed;
+};
+
+// Reads the next chunk into `blocks`; false once the input has ended.
+bool take_chunk(conversion& c, std::span<std::uint8_t> blocks, read_chunk& chunk) {
+  std::lock_guard held(c.reading);
+  if (c.input_ended || c.failure != nullptr) return false;
+  const read_outcome got = read_fully(c.input, blocks);
+  c.input_ended = got.result != read_result::full;
+  chunk = {c.next_chunk++, got.bytes, got.result == read_result::error};
+  return true;
+}
+
+// The rows and console lines of the chunk's whole blocks; a part of a block
+// at the end of the file is passed over, as a block that is no recording is.
+struct formatted {
+  std::size_t rows;
+  std::size_t console;
+};
+
+formatted format_chunk(chunk_buffers& b, std::size_t bytes, header_style style) noexcept {
+  char* rows = b.rows;
+  char* console = b.console;
+  for (std::size_t at = 0; at + block_size <= bytes; at += block_size) {
+    const block_bytes block{b.blocks + at, block_size};
+    if (!is_recording(block)) continue;
+    rows = write_sample_rows(std::span<char, rows_max_chars>{rows, rows_max_chars}, block);
+    console = write_summary_text(console, block, style);
+    *console++ = '\n';
+  }
+  return {static_cast<std::size_t>(rows - b.rows), static_cast<std::size_t>(console - b.console)};
+}
+
+// Waits for the chunk's turn, puts out its lines and rows unless an earlier
+// chunk has failed, and passes the turn on.
+void put_out(conversion& c, const read_chunk& chunk, const chunk_buffers& b, formatted sizes) {
+  {
+    std::unique_lock held(c.turns);
+    c.turn_passed.wait(held, [&] { return c.turn == chunk.number; });
+  }
+  // This thread alone has the turn: the console and the output are its own
+  // until it passes the turn on, and failure is written only by the turn.
+  if (c.failure == nullptr) {
+    print(*c.console, {b.console, sizes.console});
+    flush(*c.console);
+    if (!write_all(c.output, {b.rows, sizes.rows}))
+      c.failure = "csv file write error\n";
+    else if (chunk.read_failed)
+      c.failure = "bin file read error\n";
+  }
+  std::lock_guard held(c.turns);
+  ++c.turn;
+  c.turn_passed.notify_all();
+}
+
+void convert_chunks(conversion& c, chunk_buffers& b) noexcept {
+  read_chunk chunk{};
+  while (take_chunk(c, b.blocks, chunk)) put_out(c, chunk, b, format_chunk(b, chunk.bytes, c.style));
+}
+
+}  // namespace
+
+const char* convert_all(file_handle input, file_handle output, console_output& console, header_style style) noexcept {
+  conversion c;
+  c.input = input;
+  c.output = output;
+  c.console = &console;
+  c.style = style;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::thread helpers[max_conversion_threads - 1];
+  std::size_t started = 0;
+  for (; started + 1 < std::min(cores, max_conversion_threads); ++started) {
+    try {
+      helpers[started] = std::thread(convert_chunks, std::ref(c), std::ref(buffers[started + 1]));
+    } catch (const std::system_error&) {
+      break;  // fewer threads, same results
+    }
+  }
+  convert_chunks(c, buffers[0]);
+  for (std::size_t i = 0; i < started; ++i) helpers[i].join();
+  return c.failure;
+}
+
+}  // namespace logger2csv

@@ -1,0 +1,37 @@
+// Converts logger.bin on every core: each thread takes the next chunk of
+// blocks, formats its rows and console lines into buffers of its own, and
+// then, in chunk order, prints the lines and writes the rows. Reading is
+// sequential and so is writing, and formatting, most of the work, runs on all
+// threads at once; one thread's write overlaps the others' formatting.
+//
+// logger.csv and the console receive exactly what one thread converting the
+// chunks one after the other would give them. The console lines of a chunk
+// are printed, and the console flushed, just before the chunk's rows are
+// written, so what the console shows keeps pace with logger.csv.
+#pragma once
+
+#include <cstddef>
+
+#include "console_output.hpp"
+#include "platform.hpp"
+#include "recording.hpp"
+
+namespace logger2csv {
+
+// Blocks per chunk: a chunk of full recordings is about 200 KB of rows, large
+// enough that a write costs little per byte, small enough that all threads'
+// buffers stay well inside the caches' reach and peak memory stays small.
+inline constexpr std::size_t chunk_blocks = 32;
+// At most this many threads convert, the caller's among them.
+inline constexpr std::size_t max_conversion_threads = 4;
+
+// Converts all of `input` into `output`, printing the console lines on
+// `console` in `style`. Uses the calling thread and as many more as there are
+// cores, up to max_conversion_threads; with no thread to spare it converts on
+// the caller's alone, with the same results. Returns the failure message
+// ("bin file read error\n" or "csv file write error\n"), or nullptr when every
+// block was read and every row written. Not reentrant: its buffers are
+// static.
+const char* convert_all(file_handle input, file_handle output, console_output& console, header_style style) noexcept;
+
+}  // namespace logger2csv
