@@ -32,11 +32,13 @@ bool lock(int fd, int operation) noexcept {
 }
 
 // Empties a regular file. Devices and pipes have nothing to empty, as with
-// O_TRUNC.
+// O_TRUNC, and neither has a file that is already empty: truncating one would
+// cost a new file its speed, since ext4 takes a file truncated to nothing for
+// one being replaced and, on close, starts writing it to disk at once.
 bool truncate_if_regular(int fd) noexcept {
   struct stat status;
   if (::fstat(fd, &status) != 0) return false;
-  return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0;
+  return !S_ISREG(status.st_mode) || status.st_size == 0 || ::ftruncate(fd, 0) == 0;
 }
 
 }  // namespace
