@@ -9,13 +9,12 @@
 #include <system_error>
 #include <thread>
 
-#include "sample_rows.hpp"
+#include "block_conversion.hpp"
 
 namespace logger2csv {
 
 namespace {
 
-constexpr std::size_t console_line_max_chars = summary_text_max_chars + 1;  // and its line feed
 static_assert(chunk_blocks * console_line_max_chars <= console_print_max_chars,
               "a chunk's console lines go to the console in one print");
 
@@ -64,24 +63,15 @@ bool take_chunk(conversion& c, std::span<std::uint8_t> blocks, read_chunk& chunk
   return true;
 }
 
-// The rows and console lines of the chunk's whole blocks; a part of a block
-// at the end of the file is passed over, as a block that is no recording is.
 struct formatted {
   std::size_t rows;
   std::size_t console;
 };
 
+// The rows and console lines of the chunk's whole blocks.
 formatted format_chunk(chunk_buffers& b, std::size_t bytes, header_style style) noexcept {
-  char* rows = b.rows;
-  char* console = b.console;
-  for (std::size_t at = 0; at + block_size <= bytes; at += block_size) {
-    const block_bytes block{b.blocks + at, block_size};
-    if (!is_recording(block)) continue;
-    rows = write_sample_rows(std::span<char, rows_max_chars>{rows, rows_max_chars}, block);
-    console = write_summary_text(console, block, style);
-    *console++ = '\n';
-  }
-  return {static_cast<std::size_t>(rows - b.rows), static_cast<std::size_t>(console - b.console)};
+  const converted_blocks ends = convert_blocks({b.blocks, bytes}, b.rows, b.console, style);
+  return {static_cast<std::size_t>(ends.rows_end - b.rows), static_cast<std::size_t>(ends.console_end - b.console)};
 }
 
 // Waits for the chunk's turn, puts out its lines and rows unless an earlier

@@ -9,12 +9,12 @@
 // a block after them is ignored, as the program ignores a trailing part of the
 // file. The page passes pieces of whole blocks, and the file's last piece as
 // it is. Everything convert_piece() leaves stays valid until the next call.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "recording.hpp"
-#include "sample_rows.hpp"
+#include "block_conversion.hpp"
 
 namespace {
 
@@ -22,9 +22,6 @@ using namespace logger2csv;
 
 constexpr std::size_t piece_blocks = 256;
 constexpr std::size_t piece_bytes = piece_blocks * block_size;
-// The console lines of a piece, in the terminal style (a web page shows text
-// as a terminal does), each ending in a line feed.
-constexpr std::size_t console_line_max_chars = summary_text_max_chars + 1;
 
 // One recording of a piece, as the page lists it.
 struct recording_entry {
@@ -35,6 +32,8 @@ struct recording_entry {
 
 std::uint8_t input[piece_bytes];
 char csv[piece_blocks * rows_max_chars];
+// The console lines in the terminal style: a web page shows text as a
+// terminal does.
 char console[piece_blocks * console_line_max_chars];
 recording_entry recordings[piece_blocks];
 std::size_t csv_used = 0;
@@ -51,20 +50,16 @@ WEB_EXPORT(piece_input_capacity) std::size_t piece_input_capacity() { return pie
 // piece_input_capacity()) of piece_input(). Returns the number of recordings
 // found; piece_recordings() describes them.
 WEB_EXPORT(convert_piece) std::size_t convert_piece(std::size_t bytes) {
-  if (bytes > piece_bytes) bytes = piece_bytes;
-  csv_used = 0;
-  console_used = 0;
+  bytes = std::min(bytes, piece_bytes);
+  const converted_blocks ends = convert_blocks({input, bytes}, csv, console, header_style::terminal_safe);
+  csv_used = static_cast<std::size_t>(ends.rows_end - csv);
+  console_used = static_cast<std::size_t>(ends.console_end - console);
   std::size_t found = 0;
   for (std::size_t at = 0; at + block_size <= bytes; at += block_size) {
     const block_bytes block{input + at, block_size};
-    if (!is_recording(block)) continue;
-    csv_used = static_cast<std::size_t>(
-        write_sample_rows(std::span<char, rows_max_chars>{csv + csv_used, rows_max_chars}, block) - csv);
-    char* line_end = write_summary_text(console + console_used, block, header_style::terminal_safe);
-    *line_end++ = '\n';
-    console_used = static_cast<std::size_t>(line_end - console);
-    recordings[found++] = {static_cast<std::uint32_t>(at / block_size), sample_count(block),
-                           static_cast<std::uint32_t>(row_count(block))};
+    if (is_recording(block))
+      recordings[found++] = {static_cast<std::uint32_t>(at / block_size), sample_count(block),
+                             static_cast<std::uint32_t>(row_count(block))};
   }
   return found;
 }

@@ -1,0 +1,30 @@
+// The conversion of a run of blocks, in file order: the step the program's
+// threads and the web page both make, on their own buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "recording.hpp"
+#include "sample_rows.hpp"
+
+namespace logger2csv {
+
+// A console line: the summary text and its line feed.
+inline constexpr std::size_t console_line_max_chars = summary_text_max_chars + 1;
+
+struct converted_blocks {
+  char* rows_end;
+  char* console_end;
+};
+
+// For every recording among the whole blocks of `blocks`, in order, writes its
+// rows to `rows` and its console line, in `style`, to `console`; returns both
+// ends. A part of a block at the end is passed over, as are blocks that are no
+// recording. Writes at most rows_max_chars to `rows` and
+// console_line_max_chars to `console` per whole block.
+converted_blocks convert_blocks(std::span<const std::uint8_t> blocks, char* rows, char* console,
+                                header_style style) noexcept;
+
+}  // namespace logger2csv
