@@ -15,16 +15,20 @@ namespace logger2csv {
 
 namespace {
 
-static_assert(chunk_blocks * console_line_max_chars <= console_print_max_chars,
+static_assert(chunk_recordings * console_line_max_chars <= console_print_max_chars,
               "a chunk's console lines go to the console in one print");
+
+// logger.bin is read this many blocks at a time, for few system calls (they
+// cost most under Wine), and handed out a chunk at a time.
+constexpr std::size_t read_ahead_blocks = 1024;
 
 // One thread's buffers, each sized for the worst a chunk can hold. Only the
 // pages a chunk really fills are ever touched: full recordings fill about a
 // twelfth of `rows`.
 struct chunk_buffers {
-  std::uint8_t blocks[chunk_blocks * block_size];
-  char rows[chunk_blocks * rows_max_chars];
-  char console[chunk_blocks * console_line_max_chars];
+  std::uint8_t blocks[read_ahead_blocks * block_size];
+  char rows[chunk_recordings * rows_max_chars];
+  char console[chunk_recordings * console_line_max_chars];
 };
 
 chunk_buffers buffers[max_conversion_threads];
@@ -35,9 +39,12 @@ struct conversion {
   console_output* console = nullptr;
   header_style style = header_style::raw;
 
-  std::mutex reading;            // held while a chunk is read and numbered
-  std::uint64_t next_chunk = 0;  // the number the next chunk read gets
-  bool input_ended = false;      // the last chunk has been read
+  // Held while a chunk is taken from what has been read ahead, and numbered.
+  std::mutex reading;
+  std::uint64_t next_chunk = 0;  // the number the next chunk taken gets
+  std::size_t ahead_at = 0;      // read_ahead[ahead_at, ahead_end) is not taken yet
+  std::size_t ahead_end = 0;
+  read_result last_read = read_result::full;  // of the last read into read_ahead
 
   std::mutex turns;
   std::condition_variable turn_passed;
@@ -53,13 +60,33 @@ struct read_chunk {
   bool read_failed;
 };
 
-// Reads the next chunk into `blocks`; false once the input has ended.
-bool take_chunk(conversion& c, std::span<std::uint8_t> blocks, read_chunk& chunk) {
+std::uint8_t read_ahead[read_ahead_blocks * block_size];
+
+// Takes the next chunk into `blocks`: what is left of the last read, up to
+// and including its chunk_recordings-th recording. False once everything read
+// has been taken and there is nothing more to read, or a chunk has failed.
+// The chunk that takes the last bytes before a read error carries it (with no
+// bytes, if the read got none).
+bool take_chunk(conversion& c, std::span<std::uint8_t, read_ahead_blocks * block_size> blocks, read_chunk& chunk) {
   std::lock_guard held(c.reading);
-  if (c.input_ended || c.failure != nullptr) return false;
-  const read_outcome got = read_fully(c.input, blocks);
-  c.input_ended = got.result != read_result::full;
-  chunk = {c.next_chunk++, got.bytes, got.result == read_result::error};
+  if (c.failure != nullptr) return false;
+  if (c.ahead_at == c.ahead_end) {
+    if (c.last_read != read_result::full) return false;
+    const read_outcome got = read_fully(c.input, read_ahead);
+    c.ahead_at = 0;
+    c.ahead_end = got.bytes;
+    c.last_read = got.result;
+    if (got.bytes == 0 && got.result == read_result::end) return false;
+  }
+  std::size_t end = c.ahead_at;
+  for (std::size_t recordings = 0; recordings < chunk_recordings && end + block_size <= c.ahead_end; end += block_size)
+    recordings += is_recording(block_bytes{read_ahead + end, block_size}) ? 1 : 0;
+  if (end + block_size > c.ahead_end) end = c.ahead_end;  // with a part of a block at the end of the file
+  const std::size_t bytes = end - c.ahead_at;
+  std::copy_n(read_ahead + c.ahead_at, bytes, blocks.begin());
+  c.ahead_at = end;
+  const bool last = c.ahead_at == c.ahead_end && c.last_read != read_result::full;
+  chunk = {c.next_chunk++, bytes, last && c.last_read == read_result::error};
   return true;
 }
 

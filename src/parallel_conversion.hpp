@@ -1,5 +1,5 @@
 // Converts logger.bin on every core: each thread takes the next chunk of
-// blocks, formats its rows and console lines into buffers of its own, and
+// blocks (up to 32 recordings), formats its rows and console lines into buffers of its own, and
 // then, in chunk order, prints the lines and writes the rows. Reading is
 // sequential and so is writing, and formatting, most of the work, runs on all
 // threads at once; one thread's write overlaps the others' formatting.
@@ -18,10 +18,12 @@
 
 namespace logger2csv {
 
-// Blocks per chunk: a chunk of full recordings is about 200 KB of rows, large
-// enough that a write costs little per byte, small enough that all threads'
-// buffers stay well inside the caches' reach and peak memory stays small.
-inline constexpr std::size_t chunk_blocks = 32;
+// Recordings per chunk, at most: a chunk of full recordings is about 200 KB of
+// rows, large enough that a write costs little per byte, small enough that all
+// threads' buffers stay within the caches' reach and peak memory small. A
+// chunk ends earlier at the end of what was read at once (1024 blocks), so a
+// stretch without recordings costs few chunks.
+inline constexpr std::size_t chunk_recordings = 32;
 // At most this many threads convert, the caller's among them.
 inline constexpr std::size_t max_conversion_threads = 4;
 

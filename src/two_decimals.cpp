@@ -63,8 +63,31 @@ char* write_unsigned(char* out, std::uint64_t value) noexcept {
 }
 
 // `hundredths` / 100 as "integer.dd", with a leading '-' when `negative`.
+// Below 10^6 (elapsed times under 10,000 s, nearly all) the digits come from
+// three pairs with no loop.
 char* write_hundredths(char* out, bool negative, std::uint64_t hundredths) noexcept {
   if (negative) *out++ = '-';
+  constexpr std::uint64_t three_pairs = 1'000'000;
+  if (hundredths < three_pairs) {
+    const auto v = static_cast<std::uint32_t>(hundredths);
+    const std::uint32_t high = v / 10000;     // hundreds and thousands of the integer part
+    const std::uint32_t low = v / 100 % 100;  // its tens and units
+    if (high >= 10) {
+      std::memcpy(out, digit_pair(high), 2);
+      out += 2;
+    } else if (high > 0) {
+      *out++ = static_cast<char>('0' + high);
+    }
+    if (high > 0 || low >= 10) {
+      std::memcpy(out, digit_pair(low), 2);
+      out += 2;
+    } else {
+      *out++ = static_cast<char>('0' + low);
+    }
+    *out++ = '.';
+    std::memcpy(out, digit_pair(v % 100), 2);
+    return out + 2;
+  }
   out = write_unsigned(out, hundredths / 100);
   *out++ = '.';
   std::memcpy(out, digit_pair(static_cast<std::uint32_t>(hundredths % 100)), 2);
