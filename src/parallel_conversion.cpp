@@ -31,7 +31,10 @@ struct chunk_buffers {
   char console[chunk_recordings * console_line_max_chars];
 };
 
-chunk_buffers buffers[max_conversion_threads];
+// Two per thread: while one waits for its turn, the next chunk is formatted
+// into the other.
+constexpr std::size_t slots_per_thread = 2;
+chunk_buffers buffers[max_conversion_threads][slots_per_thread];
 
 struct conversion {
   file_handle input;
@@ -46,9 +49,11 @@ struct conversion {
   std::size_t ahead_end = 0;
   read_result last_read = read_result::full;  // of the last read into read_ahead
 
+  // The chunk whose output goes next; changed under `turns`, read without it
+  // to see whether to wait.
   std::mutex turns;
   std::condition_variable turn_passed;
-  std::uint64_t turn = 0;  // the chunk whose output goes next
+  std::atomic<std::uint64_t> turn = 0;
   // Set by the first chunk that fails, during its turn; later chunks put out
   // nothing, and no more are read.
   std::atomic<const char*> failure = nullptr;
@@ -101,31 +106,67 @@ formatted format_chunk(chunk_buffers& b, std::size_t bytes, header_style style) 
   return {static_cast<std::size_t>(ends.rows_end - b.rows), static_cast<std::size_t>(ends.console_end - b.console)};
 }
 
+// A chunk formatted and waiting for its turn.
+struct held_chunk {
+  read_chunk chunk;
+  chunk_buffers* buffers;
+  formatted sizes;
+};
+
+bool has_turn(const conversion& c, const read_chunk& chunk) noexcept {
+  return c.turn.load(std::memory_order_acquire) == chunk.number;
+}
+
 // Waits for the chunk's turn, puts out its lines and rows unless an earlier
 // chunk has failed, and passes the turn on.
-void put_out(conversion& c, const read_chunk& chunk, const chunk_buffers& b, formatted sizes) {
-  {
+void put_out(conversion& c, const held_chunk& held_chunk) {
+  const read_chunk& chunk = held_chunk.chunk;
+  const chunk_buffers& b = *held_chunk.buffers;
+  if (!has_turn(c, chunk)) {
     std::unique_lock held(c.turns);
-    c.turn_passed.wait(held, [&] { return c.turn == chunk.number; });
+    c.turn_passed.wait(held, [&] { return has_turn(c, chunk); });
   }
   // This thread alone has the turn: the console and the output are its own
   // until it passes the turn on, and failure is written only by the turn.
   if (c.failure == nullptr) {
-    print(*c.console, {b.console, sizes.console});
+    print(*c.console, {b.console, held_chunk.sizes.console});
     flush(*c.console);
-    if (!write_all(c.output, {b.rows, sizes.rows}))
+    if (!write_all(c.output, {b.rows, held_chunk.sizes.rows}))
       c.failure = "csv file write error\n";
     else if (chunk.read_failed)
       c.failure = "bin file read error\n";
   }
   std::lock_guard held(c.turns);
-  ++c.turn;
+  c.turn.fetch_add(1, std::memory_order_release);
   c.turn_passed.notify_all();
 }
 
-void convert_chunks(conversion& c, chunk_buffers& b) noexcept {
-  read_chunk chunk{};
-  while (take_chunk(c, b.blocks, chunk)) put_out(c, chunk, b, format_chunk(b, chunk.bytes, c.style));
+// Takes and formats chunks and puts them out in turn. A thread holds up to
+// two formatted chunks: rather than wait for the first one's turn it formats
+// another, and it waits only when both are held or nothing is left to take.
+// It puts its chunks out in the order it took them, so it never waits on a
+// chunk of its own; the lowest chunk not yet put out belongs to a thread that
+// can always go on.
+void convert_chunks(conversion& c, std::span<chunk_buffers, slots_per_thread> slots) noexcept {
+  held_chunk held[slots_per_thread];
+  std::size_t first = 0;  // held[first] is the earliest held chunk
+  std::size_t count = 0;
+  bool input_left = true;
+  for (;;) {
+    if (count < slots_per_thread && input_left && (count == 0 || !has_turn(c, held[first].chunk))) {
+      held_chunk& next = held[(first + count) % slots_per_thread];
+      next.buffers = &slots[(first + count) % slots_per_thread];
+      input_left = take_chunk(c, next.buffers->blocks, next.chunk);
+      if (!input_left) continue;
+      next.sizes = format_chunk(*next.buffers, next.chunk.bytes, c.style);
+      ++count;
+      continue;
+    }
+    if (count == 0) return;
+    put_out(c, held[first]);
+    first = (first + 1) % slots_per_thread;
+    --count;
+  }
 }
 
 }  // namespace
@@ -141,7 +182,7 @@ const char* convert_all(file_handle input, file_handle output, console_output& c
   std::size_t started = 0;
   for (; started + 1 < std::min(cores, max_conversion_threads); ++started) {
     try {
-      helpers[started] = std::thread(convert_chunks, std::ref(c), std::ref(buffers[started + 1]));
+      helpers[started] = std::thread(convert_chunks, std::ref(c), std::span{buffers[started + 1]});
     } catch (const std::system_error&) {
       break;  // fewer threads, same results
     }
