@@ -1,8 +1,9 @@
 // Converts logger.bin on every core: each thread takes the next chunk of
 // blocks (up to 32 recordings), formats its rows and console lines into buffers of its own, and
 // then, in chunk order, prints the lines and writes the rows. Reading is
-// sequential and so is writing, and formatting, most of the work, runs on all
-// threads at once; one thread's write overlaps the others' formatting.
+// sequential and so is writing; formatting runs on all threads at once, and a
+// thread whose chunk waits for its turn formats its next one meanwhile, so
+// the writes follow one another closely.
 //
 // logger.csv and the console receive exactly what one thread converting the
 // chunks one after the other would give them. The console lines of a chunk
