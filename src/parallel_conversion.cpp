@@ -119,9 +119,9 @@ bool has_turn(const conversion& c, const read_chunk& chunk) noexcept {
 
 // Waits for the chunk's turn, puts out its lines and rows unless an earlier
 // chunk has failed, and passes the turn on.
-void put_out(conversion& c, const held_chunk& held_chunk) {
-  const read_chunk& chunk = held_chunk.chunk;
-  const chunk_buffers& b = *held_chunk.buffers;
+void put_out(conversion& c, const held_chunk& out) {
+  const read_chunk& chunk = out.chunk;
+  const chunk_buffers& b = *out.buffers;
   if (!has_turn(c, chunk)) {
     std::unique_lock held(c.turns);
     c.turn_passed.wait(held, [&] { return has_turn(c, chunk); });
@@ -129,9 +129,9 @@ void put_out(conversion& c, const held_chunk& held_chunk) {
   // This thread alone has the turn: the console and the output are its own
   // until it passes the turn on, and failure is written only by the turn.
   if (c.failure == nullptr) {
-    print(*c.console, {b.console, held_chunk.sizes.console});
+    print(*c.console, {b.console, out.sizes.console});
     flush(*c.console);
-    if (!write_all(c.output, {b.rows, held_chunk.sizes.rows}))
+    if (!write_all(c.output, {b.rows, out.sizes.rows}))
       c.failure = "csv file write error\n";
     else if (chunk.read_failed)
       c.failure = "bin file read error\n";

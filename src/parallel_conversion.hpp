@@ -1,6 +1,7 @@
 // Converts logger.bin on every core: each thread takes the next chunk of
-// blocks (up to 32 recordings), formats its rows and console lines into buffers of its own, and
-// then, in chunk order, prints the lines and writes the rows. Reading is
+// blocks (up to 32 recordings), formats its rows and console lines into
+// buffers of its own, and then, in chunk order, prints the lines and writes
+// the rows. Reading is
 // sequential and so is writing; formatting runs on all threads at once, and a
 // thread whose chunk waits for its turn formats its next one meanwhile, so
 // the writes follow one another closely.

@@ -84,10 +84,18 @@ TEST(ConsoleOutput, TextFarLargerThanTheBufferLeavesWholeAndInOrder) {
 }
 
 TEST(ConsoleOutput, WithoutAStreamTheTextIsDropped) {
-  static console_output console;  // no file: standard output was missing
-  print(console, "Logge1,14/1/13 9:30:5,14/1/13 9:31:4\n");
-  flush(console);
-  EXPECT_EQ(console.used, 0u);
+  // Printed and flushed with no stream (standard output was missing), the
+  // text is gone: a stream that comes later does not receive it.
+  const std::string written = written_by([](console_output& console) {
+    const file_handle file = console.stream;
+    console.stream = file_handle{};
+    print(console, "Logge1,14/1/13 9:30:5,14/1/13 9:31:4\n");
+    flush(console);
+    console.stream = file;
+    print(console, "Logge2,14/1/13 9:30:5,14/1/13 9:31:4\n");
+    flush(console);
+  });
+  EXPECT_EQ(written, with_line_ends("Logge2,14/1/13 9:30:5,14/1/13 9:31:4\n"));
 }
 
 }  // namespace

@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "block_conversion.hpp"
 #include "converter_harness.hpp"
 #include "logger_files.hpp"
-#include "recording.hpp"
-#include "sample_rows.hpp"
 
 namespace {
 
@@ -399,17 +398,16 @@ TEST(Converter, ReaderOfTheConsoleGoingAwayDoesNotStopTheConversion) {
   EXPECT_TRUE(read_file(cut.path / "logger.csv") == csv) << "logger.csv differs after the console reader left";
 }
 
-// The rows and console lines of `file` made block by block with the units
-// alone, in the order of the file: what the program's threads must give.
+// The rows and console lines of `file` converted one block at a time, in the
+// order of the file: what the program's threads must give.
 std::pair<std::string, std::string> converted_in_order(const std::vector<std::uint8_t>& file) {
   std::string csv, console;
   static char rows[rows_max_chars];
+  char line[console_line_max_chars];
   for (std::size_t at = 0; at + block_size <= file.size(); at += block_size) {
-    const block_bytes b{file.data() + at, block_size};
-    if (!is_recording(b)) continue;
-    csv.append(rows, write_sample_rows(rows, b));
-    char line[summary_text_max_chars];
-    console.append(line, write_summary_text(line, b, header_style::raw)).push_back('\n');
+    const converted_blocks ends = convert_blocks({file.data() + at, block_size}, rows, line, header_style::raw);
+    csv.append(rows, ends.rows_end);
+    console.append(line, ends.console_end);
   }
   return {csv, console_text(console)};
 }
