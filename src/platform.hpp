@@ -70,6 +70,11 @@ read_outcome read_fully(file_handle file, std::span<std::uint8_t> buffer) noexce
 // Writes all of `bytes`; false on any failure.
 bool write_all(file_handle file, std::span<const char> bytes) noexcept;
 
+// Writes all of `first` and then all of `second`, as one write where the
+// system has one for two buffers (POSIX writev), so a file sees one piece
+// rather than two; false on any failure.
+bool write_all(file_handle file, std::span<const char> first, std::span<const char> second) noexcept;
+
 // Closes the file (releasing its lock); false if the system reports a failure.
 bool close_file(file_handle file) noexcept;
 

@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <iterator>
+#include <limits>
+#include <string_view>
 
 #include "platform.hpp"
 
@@ -31,14 +37,37 @@ bool lock(int fd, int operation) noexcept {
   return result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
+// ext4 takes a file truncated to nothing for one being rewritten in place
+// and, when any descriptor of it is closed, starts writing all its unwritten
+// data to disk in the closing process: about 40 ms for 250 MB of rows, spent
+// after the conversion is done. The mark is dropped at the first close, which
+// costs nothing while the file holds no data yet. So a second descriptor is
+// opened through /proc and closed at once, and the rows of a re-run go to disk
+// on the kernel's usual schedule, as those of a first run do. It is opened for
+// reading only, so that a program waiting for logger.csv to be closed after
+// writing is not woken by it; the lock belongs to the first descriptor and
+// stays. Where there is no such mark this does nothing, and its failure
+// changes only speed.
+void drop_rewrite_mark([[maybe_unused]] int fd) noexcept {
+#ifdef __linux__
+  constexpr std::string_view folder = "/proc/self/fd/";
+  char path[folder.size() + std::numeric_limits<int>::digits10 + 2];  // the number and a null
+  char* const end = std::to_chars(std::copy(folder.begin(), folder.end(), path), std::end(path) - 1, fd).ptr;
+  *end = '\0';
+  if (const int other = open_retrying(path, O_RDONLY | O_NOCTTY); other >= 0) ::close(other);
+#endif
+}
+
 // Empties a regular file. Devices and pipes have nothing to empty, as with
-// O_TRUNC, and neither has a file that is already empty: truncating one would
-// cost a new file its speed, since ext4 takes a file truncated to nothing for
-// one being replaced and, on close, starts writing it to disk at once.
+// O_TRUNC, and neither has a file that is already empty: truncating it would
+// only give it ext4's rewrite mark.
 bool truncate_if_regular(int fd) noexcept {
   struct stat status;
   if (::fstat(fd, &status) != 0) return false;
-  return !S_ISREG(status.st_mode) || status.st_size == 0 || ::ftruncate(fd, 0) == 0;
+  if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
+  if (::ftruncate(fd, 0) != 0) return false;
+  drop_rewrite_mark(fd);
+  return true;
 }
 
 }  // namespace
@@ -90,6 +119,26 @@ bool write_all(file_handle file, std::span<const char> bytes) noexcept {
     bytes = bytes.subspan(static_cast<std::size_t>(put));
   }
   return true;
+}
+
+bool write_all(file_handle file, std::span<const char> first, std::span<const char> second) noexcept {
+  while (!first.empty()) {
+    const iovec pieces[] = {{const_cast<char*>(first.data()), first.size()},
+                            {const_cast<char*>(second.data()), second.size()}};
+    const ssize_t put = ::writev(file.fd, pieces, 2);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    const auto put_bytes = static_cast<std::size_t>(put);
+    if (put_bytes < first.size()) {
+      first = first.subspan(put_bytes);
+    } else {
+      second = second.subspan(put_bytes - first.size());
+      first = {};
+    }
+  }
+  return write_all(file, second);
 }
 
 bool close_file(file_handle file) noexcept {

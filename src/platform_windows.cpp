@@ -64,6 +64,11 @@ bool write_all(file_handle file, std::span<const char> bytes) noexcept {
   return true;
 }
 
+// Windows has no gathering write for files opened for ordinary buffered I/O.
+bool write_all(file_handle file, std::span<const char> first, std::span<const char> second) noexcept {
+  return write_all(file, first) && write_all(file, second);
+}
+
 bool close_file(file_handle file) noexcept { return ::CloseHandle(native(file)) != 0; }
 
 // A write to a pipe whose reader has gone fails with an error; there is no

@@ -64,7 +64,10 @@ TEST(Platform, OutputIsEmptiedOnlyOnceItIsHeld) {
   file_handle first, second;
   ASSERT_TRUE(open_output(csv.string().c_str(), first));
   EXPECT_EQ(fs::file_size(csv), 0u);  // sizes only: Windows lets nobody read it now
-  ASSERT_TRUE(write_all(first, std::string_view("row\r\n")));
+  ASSERT_TRUE(write_all(first, std::string_view("r")));
+  ASSERT_TRUE(write_all(first, std::string_view("o"), std::string_view("w")));  // in one write where there is one
+  ASSERT_TRUE(write_all(first, std::string_view(""), std::string_view("\r")));
+  ASSERT_TRUE(write_all(first, std::string_view("\n"), std::string_view("")));
   EXPECT_FALSE(open_output(csv.string().c_str(), second));  // held by the first
   EXPECT_EQ(fs::file_size(csv), 5u);
   file_handle reader;
