@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -128,6 +129,18 @@ bool has_turn(const conversion& c, const read_chunk& chunk) noexcept {
   return c.turn.load(std::memory_order_acquire) == chunk.number;
 }
 
+// A thread about to wait for its turn spins this long first. A turn mostly
+// comes within one chunk's write (about 40 us), sooner than a sleeping thread
+// would be woken (measured: first runs 3 ms faster out of 60), and the thread
+// has nothing else to do meanwhile.
+constexpr auto spin_before_sleeping = std::chrono::microseconds(20);
+
+void relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();  // lets the core's other thread run, if any
+#endif
+}
+
 // Writes the rows carried over and those of `rows` up to the last multiple of
 // write_alignment in the file, or all of them when `last`, and carries over
 // the rest.
@@ -152,6 +165,8 @@ bool write_rows(conversion& c, std::span<const char> rows, bool last) noexcept {
 void put_out(conversion& c, const held_chunk& out) {
   const read_chunk& chunk = out.chunk;
   const chunk_buffers& b = *out.buffers;
+  const auto stop_spinning = std::chrono::steady_clock::now() + spin_before_sleeping;
+  while (!has_turn(c, chunk) && std::chrono::steady_clock::now() < stop_spinning) relax();
   if (!has_turn(c, chunk)) {
     std::unique_lock held(c.turns);
     c.turn_passed.wait(held, [&] { return has_turn(c, chunk); });
