@@ -23,6 +23,10 @@ inline constexpr std::size_t console_print_max_chars = console_buffer_chars / co
 
 struct console_output {
   file_handle stream;  // standard output, or no file: the text is dropped
+  // A terminal or console, where someone may be watching: the conversion then
+  // hands each chunk's lines over as it goes, like a line-buffered stream.
+  // Elsewhere they go out as the buffer fills, like a fully buffered one.
+  bool interactive = false;
   std::size_t used = 0;
   char text[console_buffer_chars];
 };

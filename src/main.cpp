@@ -33,6 +33,7 @@ int main() {
   ignore_broken_pipe();
   static console_output console;  // its buffer is too large for the stack
   console.stream = standard_output();
+  console.interactive = is_terminal(console.stream);
   file_handle input;
   file_handle output;
   if (!open_input(input_name, input)) return fail(console, "bin file open error\n");
@@ -40,7 +41,7 @@ int main() {
     close_file(input);
     return fail(console, "csv file open error\n");
   }
-  const header_style style = is_terminal(console.stream) ? header_style::terminal_safe : header_style::raw;
+  const header_style style = console.interactive ? header_style::terminal_safe : header_style::raw;
   const char* failure = convert_all(input, output, console, style);
   const bool closed = close_file(output);
   close_file(input);

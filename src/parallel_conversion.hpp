@@ -8,10 +8,10 @@
 //
 // logger.csv and the console receive exactly what one thread converting the
 // chunks one after the other would give them. The console lines of a chunk
-// are printed, and the console flushed, just before the chunk's rows are
-// written, so what the console shows keeps pace with logger.csv. (Rows go
-// out in writes of whole 64 KiB pieces of the file, so up to that much of
-// them waits for the next chunk or the end.)
+// are printed just before the chunk's rows are written, and on an
+// interactive console handed over at once, so that what it shows keeps pace
+// with logger.csv. (Rows go out in writes of whole 64 KiB pieces of the file,
+// so up to that much of them waits for the next chunk or the end.)
 #pragma once
 
 #include <cstddef>
