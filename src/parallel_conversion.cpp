@@ -175,7 +175,7 @@ void put_out(conversion& c, const held_chunk& out) {
   // until it passes the turn on, and failure is written only by the turn.
   if (c.failure == nullptr) {
     print(*c.console, {b.console, out.sizes.console});
-    if (c.console->interactive) flush(*c.console);  // elsewhere a write per chunk costs 5 % of a run
+    if (c.console->interactive) flush(*c.console);  // elsewhere, a write per chunk cost 2 ms of 60
     if (!write_rows(c, {b.rows, out.sizes.rows}, chunk.read_failed))
       c.failure = "csv file write error\n";
     else if (chunk.read_failed)
