@@ -298,6 +298,19 @@ TEST(Converter, FullDiskIsAWriteError) {
   EXPECT_LT(count_lines(lines), recordings / 2);
 }
 
+// Rows fewer than one write's worth wait for the end of the run, and their
+// write can fail there too.
+TEST(Converter, FullDiskForAFewRowsIsAWriteError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  temp_dir dir;
+  write_file(dir.path / "logger.bin", bytes_of({worked_example}));
+  fs::create_symlink("/dev/full", dir.path / "logger.csv");
+  const run_result run = run_converter(dir.path);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, worked_console + "csv file write error\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(Converter, FullDiskWithNothingToWriteSucceeds) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   temp_dir dir;
@@ -492,6 +505,31 @@ TEST(Converter, FileSystemsThatCannotLockStillConvert) {
       expect_opening_failure(run_converter(dir.path, options), "bin file open error\n");
       EXPECT_FALSE(fs::exists(dir.path / "logger.csv"));
     }
+  }
+}
+
+// A disk that fails partway through logger.bin: the rows and lines of every
+// whole block that arrived are put out, then the message, whichever thread
+// had them and however many rows were still waiting to be written.
+TEST(Converter, ReadErrorPartwayKeepsEveryRowBeforeIt) {
+  constexpr std::size_t recordings = 3000;
+  temp_dir reference;
+  make_random_input(reference.path, recordings);
+  const std::string bytes = read_file(reference.path / "logger.bin");
+  const std::size_t read_at_once = 1024 * block_size;  // what the converter asks for
+  for (const std::size_t good_bytes : {std::size_t{0}, block_size - 1, 5 * block_size + 17, read_at_once,
+                                       read_at_once + 3 * block_size, 2 * read_at_once + 700 * block_size + 255}) {
+    SCOPED_TRACE(::testing::Message() << good_bytes << " bytes before the failure");
+    const std::string whole_blocks = bytes.substr(0, good_bytes - good_bytes % block_size);
+    const auto [csv, console] = converted_in_order({whole_blocks.begin(), whole_blocks.end()});
+    temp_dir dir;
+    fs::copy_file(reference.path / "logger.bin", dir.path / "logger.bin");
+    const run_result run =
+        run_converter(dir.path, with_failing_calls({"LOGGER2CSV_TEST_READ_FAILS_AFTER=" + std::to_string(good_bytes)}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, console + "bin file read error\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv is not the rows of the blocks read";
   }
 }
 

@@ -4,16 +4,24 @@
 //   LOGGER2CSV_TEST_FLOCK_ERRNO=n     every flock() fails with errno n (ENOLCK:
 //                                     a network mount that cannot lock)
 //   LOGGER2CSV_TEST_DEV_NULL_ERRNO=n  opening /dev/null fails with errno n
+//   LOGGER2CSV_TEST_READ_FAILS_AFTER=n  reads of logger.bin fail with EIO once
+//                                     n bytes of it have been read (a disk
+//                                     that goes bad partway through)
 //
 // Without these variables every call goes to the system's own.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -39,9 +47,31 @@ int open_or_fail(const char* name, const char* path, int flags, va_list rest) {
   return next(path, flags, mode);
 }
 
+bool is_logger_bin(int fd) {
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  return length > 0 && std::string_view(target, static_cast<std::size_t>(length)).ends_with("/logger.bin");
+}
+
 }  // namespace
 
 extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  static auto* const next = next_definition<ssize_t(int, void*, size_t)>("read");
+  const char* limit_text = std::getenv("LOGGER2CSV_TEST_READ_FAILS_AFTER");
+  if (limit_text == nullptr || !is_logger_bin(fd)) return next(fd, buffer, size);
+  static std::atomic<std::size_t> delivered = 0;
+  const std::size_t limit = std::strtoull(limit_text, nullptr, 10);
+  if (delivered >= limit) {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t got = next(fd, buffer, std::min(size, limit - delivered));
+  if (got > 0) delivered += static_cast<std::size_t>(got);
+  return got;
+}
 
 int flock(int fd, int operation) {
   if (const int error = errno_from("LOGGER2CSV_TEST_FLOCK_ERRNO"); error != 0) {
