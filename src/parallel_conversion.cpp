@@ -37,7 +37,7 @@ struct chunk_buffers {
 // pieces, which makes writing it (and emptying it on the next run) about a
 // tenth faster than writes that end wherever a chunk's rows do. What is left
 // over after a chunk's write waits in `carried_rows` for the next one.
-constexpr std::size_t write_alignment = 64 * 1024;
+constexpr std::size_t write_alignment = std::size_t{64} * 1024;
 char carried_rows[write_alignment];
 
 // Two per thread: while one waits for its turn, the next chunk is formatted
