@@ -131,8 +131,8 @@ bool has_turn(const conversion& c, const read_chunk& chunk) noexcept {
 
 // A thread about to wait for its turn spins this long first. A turn mostly
 // comes within one chunk's write (about 40 us), sooner than a sleeping thread
-// would be woken (measured: first runs 3 ms faster out of 60), and the thread
-// has nothing else to do meanwhile.
+// is woken, and the thread has nothing else to do meanwhile. Measured on a
+// first run: 27 context switches instead of 213, and 0.5 ms of 60 saved.
 constexpr auto spin_before_sleeping = std::chrono::microseconds(20);
 
 void relax() noexcept {
@@ -175,7 +175,7 @@ void put_out(conversion& c, const held_chunk& out) {
   // until it passes the turn on, and failure is written only by the turn.
   if (c.failure == nullptr) {
     print(*c.console, {b.console, out.sizes.console});
-    if (c.console->interactive) flush(*c.console);  // elsewhere, a write per chunk cost 2 ms of 60
+    if (c.console->interactive) flush(*c.console);  // elsewhere, a write per chunk cost 1 ms of 59
     if (!write_rows(c, {b.rows, out.sizes.rows}, chunk.read_failed))
       c.failure = "csv file write error\n";
     else if (chunk.read_failed)
