@@ -24,8 +24,9 @@ inline constexpr std::size_t console_print_max_chars = console_buffer_chars / co
 struct console_output {
   file_handle stream;  // standard output, or no file: the text is dropped
   // A terminal or console, where someone may be watching: the conversion then
-  // hands each chunk's lines over as it goes, like a line-buffered stream.
-  // Elsewhere they go out as the buffer fills, like a fully buffered one.
+  // masks control bytes of header texts and hands each chunk's lines over as
+  // it goes, like a line-buffered stream. Elsewhere the lines are exact and go
+  // out as the buffer fills, like a fully buffered stream's.
   bool interactive = false;
   std::size_t used = 0;
   char text[console_buffer_chars];

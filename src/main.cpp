@@ -10,7 +10,6 @@
 #include "console_output.hpp"
 #include "parallel_conversion.hpp"
 #include "platform.hpp"
-#include "recording.hpp"
 
 using namespace logger2csv;
 
@@ -41,8 +40,7 @@ int main() {
     close_file(input);
     return fail(console, "csv file open error\n");
   }
-  const header_style style = console.interactive ? header_style::terminal_safe : header_style::raw;
-  const char* failure = convert_all(input, output, console, style);
+  const char* failure = convert_all(input, output, console);
   const bool closed = close_file(output);
   close_file(input);
   if (!failure && !closed) failure = "csv file write error\n";

@@ -216,12 +216,12 @@ void convert_chunks(conversion& c, std::span<chunk_buffers, slots_per_thread> sl
 
 }  // namespace
 
-const char* convert_all(file_handle input, file_handle output, console_output& console, header_style style) noexcept {
+const char* convert_all(file_handle input, file_handle output, console_output& console) noexcept {
   conversion c;
   c.input = input;
   c.output = output;
   c.console = &console;
-  c.style = style;
+  c.style = console.interactive ? header_style::terminal_safe : header_style::raw;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   std::thread helpers[max_conversion_threads - 1];
   std::size_t started = 0;

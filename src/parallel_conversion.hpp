@@ -32,12 +32,13 @@ inline constexpr std::size_t chunk_recordings = 32;
 inline constexpr std::size_t max_conversion_threads = 4;
 
 // Converts all of `input` into `output`, printing the console lines on
-// `console` in `style`. Uses the calling thread and as many more as there are
+// `console`: on an interactive one with control bytes masked
+// (header_style::terminal_safe), elsewhere exactly. Uses the calling thread and as many more as there are
 // cores, up to max_conversion_threads; with no thread to spare it converts on
 // the caller's alone, with the same results. Returns the failure message
 // ("bin file read error\n" or "csv file write error\n"), or nullptr when every
 // block was read and every row written. Not reentrant: its buffers are
 // static.
-const char* convert_all(file_handle input, file_handle output, console_output& console, header_style style) noexcept;
+const char* convert_all(file_handle input, file_handle output, console_output& console) noexcept;
 
 }  // namespace logger2csv

@@ -109,20 +109,10 @@ read_outcome read_fully(file_handle file, std::span<std::uint8_t> buffer) noexce
   return {read_result::full, filled};
 }
 
-bool write_all(file_handle file, std::span<const char> bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(file.fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
-  }
-  return true;
-}
+bool write_all(file_handle file, std::span<const char> bytes) noexcept { return write_all(file, bytes, {}); }
 
 bool write_all(file_handle file, std::span<const char> first, std::span<const char> second) noexcept {
-  while (!first.empty()) {
+  while (!first.empty() || !second.empty()) {
     const iovec pieces[] = {{const_cast<char*>(first.data()), first.size()},
                             {const_cast<char*>(second.data()), second.size()}};
     const ssize_t put = ::writev(file.fd, pieces, 2);
@@ -138,7 +128,7 @@ bool write_all(file_handle file, std::span<const char> first, std::span<const ch
       first = {};
     }
   }
-  return write_all(file, second);
+  return true;
 }
 
 bool close_file(file_handle file) noexcept {

@@ -35,18 +35,6 @@ Function* next_definition(const char* name) {
   return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
 }
 
-template <typename Function>
-int open_or_fail(const char* name, const char* path, int flags, va_list rest) {
-  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(rest, unsigned)) : 0;
-  if (const int error = errno_from("LOGGER2CSV_TEST_DEV_NULL_ERRNO");
-      error != 0 && std::strcmp(path, "/dev/null") == 0) {
-    errno = error;
-    return -1;
-  }
-  static Function* const next = next_definition<Function>(name);
-  return next(path, flags, mode);
-}
-
 bool is_logger_bin(int fd) {
   char target[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
@@ -83,19 +71,23 @@ int flock(int fd, int operation) {
 }
 
 int open(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = open_or_fail<int(const char*, int, ...)>("open", path, flags, rest);
-  va_end(rest);
-  return fd;
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = static_cast<mode_t>(va_arg(rest, unsigned));
+    va_end(rest);
+  }
+  if (const int error = errno_from("LOGGER2CSV_TEST_DEV_NULL_ERRNO");
+      error != 0 && std::strcmp(path, "/dev/null") == 0) {
+    errno = error;
+    return -1;
+  }
+  static auto* const next = next_definition<int(const char*, int, ...)>("open");
+  return next(path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = open_or_fail<int(const char*, int, ...)>("open64", path, flags, rest);
-  va_end(rest);
-  return fd;
-}
+// On 64-bit Linux open64 is open under a second name, in the C library as here.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 }  // extern "C"
