@@ -172,6 +172,24 @@ TEST(TwoDecimals, LargestValueFillsTheStatedMaximum) {
   EXPECT_EQ(reference(largest), text);
 }
 
+// Every hundredth up to 9999.99, the range whose digits come from three pairs,
+// against text made by plain integer division: values a quarter of a
+// hundredth either side, and the nearest double to each hundredth itself.
+TEST(TwoDecimals, EveryHundredthBelowTenThousand) {
+  int reported = 0;
+  for (std::uint32_t h = 0; h < 1'000'000; ++h) {
+    const std::string expected = std::to_string(h / 100) + '.' + static_cast<char>('0' + h / 10 % 10) +
+                                 static_cast<char>('0' + h % 10);
+    for (const double value : {h / 100.0, (h + 0.25) / 100, (h - 0.25) / 100}) {
+      if (h == 0 && value < 0) continue;
+      const std::string got = fast(value);
+      if (got != expected && reported++ < 10)
+        ADD_FAILURE() << std::hexfloat << value << " gives " << got << ", not " << expected;
+    }
+  }
+  EXPECT_EQ(reported, 0);
+}
+
 // Compares fast path, slow path and reference on one value, counting the
 // disagreements in `reported` and showing the first few.
 void compare(double value, int& reported) {
