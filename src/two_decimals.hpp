@@ -21,8 +21,10 @@ namespace logger2csv {
 // Sign, every integer digit of the largest double, point, two decimals.
 inline constexpr std::size_t two_decimals_max_chars = 1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 2;
 
-// Writes `value` as described above into `out`, at most two_decimals_max_chars
-// characters, and returns the end. Exact integer arithmetic; falls back to
+// Writes `value` as described above into `out` and returns the end. `out`
+// must have room for two_decimals_max_chars: the text is shorter, but a few
+// bytes after it may be overwritten as well (the fast path copies fixed-size
+// pieces). Exact integer arithmetic; falls back to
 // write_two_decimals_slow only for values within a hair of a rounding tie,
 // magnitudes of 2^43 and more, infinities and NaNs.
 char* write_two_decimals(char* out, double value) noexcept;

@@ -178,8 +178,8 @@ TEST(TwoDecimals, LargestValueFillsTheStatedMaximum) {
 TEST(TwoDecimals, EveryHundredthBelowTenThousand) {
   int reported = 0;
   for (std::uint32_t h = 0; h < 1'000'000; ++h) {
-    const std::string expected = std::to_string(h / 100) + '.' + static_cast<char>('0' + h / 10 % 10) +
-                                 static_cast<char>('0' + h % 10);
+    const std::string expected =
+        std::to_string(h / 100) + '.' + static_cast<char>('0' + h / 10 % 10) + static_cast<char>('0' + h % 10);
     for (const double value : {h / 100.0, (h + 0.25) / 100, (h - 0.25) / 100}) {
       if (h == 0 && value < 0) continue;
       const std::string got = fast(value);
