@@ -24,9 +24,10 @@ inline constexpr std::size_t two_decimals_max_chars = 1 + (std::numeric_limits<d
 // Writes `value` as described above into `out` and returns the end. `out`
 // must have room for two_decimals_max_chars: the text is shorter, but a few
 // bytes after it may be overwritten as well (the fast path copies fixed-size
-// pieces). Exact integer arithmetic; falls back to
-// write_two_decimals_slow only for values within a hair of a rounding tie,
-// magnitudes of 2^43 and more, infinities and NaNs.
+// pieces). Double arithmetic with a proven error bound settles nearly every
+// value, exact integer arithmetic the ones near a rounding tie, and
+// write_two_decimals_slow only values within a hair of one, magnitudes of
+// 2^43 and more, infinities and NaNs.
 char* write_two_decimals(char* out, double value) noexcept;
 
 // The same text made the slow, literal way: 17 significant digits from an
