@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
+#include "block_conversion.hpp"
 #include "logger_files.hpp"
 #include "sample_rows.hpp"
 #include "two_decimals.hpp"
@@ -57,6 +59,36 @@ void recording_rows(benchmark::State& state) {
                           (write_sample_rows(rows, record) - rows.data()));
 }
 BENCHMARK(recording_rows);
+
+// A chunk as the conversion makes it: 32 different recordings' rows and
+// console lines into buffers of chunk size. With `copied`, the rows are then
+// copied into fresh memory each time, as the kernel copies them into the page
+// cache, which pushes the buffers out of the nearer caches; the copy alone is
+// timed too, so the formatting's own share can be told. Items are rows.
+void chunk(benchmark::State& state) {
+  constexpr std::size_t recordings = 32;
+  const std::vector<std::uint8_t> file = builder::random_recordings(recordings, 20261211);
+  static std::array<char, recordings * rows_max_chars> rows;
+  static std::array<char, recordings * console_line_max_chars> console;
+  static std::vector<char> page_cache(std::size_t{64} << 20);
+  const bool format = state.range(0) != 0, copy = state.range(1) != 0;
+  const std::size_t size = static_cast<std::size_t>(
+      convert_blocks(file, rows.data(), console.data(), header_style::raw).rows_end - rows.data());
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (format) benchmark::DoNotOptimize(convert_blocks(file, rows.data(), console.data(), header_style::raw));
+    if (copy) {
+      if (at + size > page_cache.size()) at = 0;
+      std::memcpy(page_cache.data() + at, rows.data(), size);
+      at += size;
+    }
+    benchmark::ClobberMemory();
+  }
+  std::size_t count = 0;
+  for (std::size_t r = 0; r < recordings; ++r) count += row_count(recording{file.data() + r * block_size, block_size});
+  state.counters["per_row"] = per_item(count);
+}
+BENCHMARK(chunk)->ArgNames({"format", "copied"})->Args({1, 0})->Args({1, 1})->Args({0, 1});
 
 }  // namespace
 
