@@ -60,31 +60,51 @@ std::size_t row_count(recording record) noexcept {
   return std::min<std::size_t>(sample_count(record), samples_capacity);
 }
 
-char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) noexcept {
-  char* end = out.data();
-  const std::size_t rows = row_count(record);
-  if (rows == 0) return end;
+namespace {
 
-  // Every row starts with the same "stamp,": made once, copied whole (fixed
-  // sizes copy fastest), then the row goes on after its real length. The
-  // fixed copies stay inside `out`: each row starts with at least
-  // row_max_chars left, and its two fixed copies and the number together take
-  // at most that.
-  char start[stamp_text_max_chars + 1] = {};
-  char* start_end = write_stamp_text(start, start_stamp(record));
-  *start_end++ = ',';
-  const auto start_length = static_cast<std::size_t>(start_end - start);
-  const double interval = sample_interval(record);
+// "stamp," for every row of a recording.
+struct row_start {
+  char text[stamp_text_max_chars + 1];
+  std::size_t length;
+};
+
+// The rows of a recording from `end` on, their elapsed times written by
+// `write_elapsed`. Every row starts with the same "stamp,", copied whole
+// (fixed sizes copy fastest), and goes on after its real length. The fixed
+// copies stay inside the caller's buffer: each row starts with at least
+// row_max_chars left, and its two fixed copies and the number together take
+// at most that.
+template <char* (*write_elapsed)(char*, double) noexcept>
+char* write_rows(char* end, const row_start& start, recording record, std::size_t rows, double interval) noexcept {
   double elapsed = 0.0;
   for (std::size_t i = 0; i < rows; ++i) {
-    std::memcpy(end, start, sizeof start);
-    end = write_two_decimals(end + start_length, elapsed);
+    std::memcpy(end, start.text, sizeof start.text);
+    end = write_elapsed(end + start.length, elapsed);
     const row_end& sample = row_ends[record[samples_offset + i]];
     std::memcpy(end, sample.text.data(), row_end_max_chars);
     end += sample.length;
     elapsed += interval;
   }
   return end;
+}
+
+}  // namespace
+
+char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) noexcept {
+  const std::size_t rows = row_count(record);
+  if (rows == 0) return out.data();
+  row_start start = {};
+  char* start_end = write_stamp_text(start.text, start_stamp(record));
+  *start_end++ = ',';
+  start.length = static_cast<std::size_t>(start_end - start.text);
+  const double interval = sample_interval(record);
+  // Every elapsed time is below rows * interval (the last one is
+  // (rows - 1) * interval, give or take the sum's rounding, far less than one
+  // interval). So when that stays under four_digit_limit, as it does for
+  // recordings of up to 2 3/4 hours, the quicker formatter may be used.
+  if (interval >= 0 && interval * static_cast<double>(rows) < four_digit_limit)
+    return write_rows<write_small_two_decimals>(out.data(), start, record, rows, interval);
+  return write_rows<write_two_decimals>(out.data(), start, record, rows, interval);
 }
 
 }  // namespace logger2csv

@@ -74,31 +74,39 @@ char* write_unsigned(char* out, std::uint64_t value) noexcept {
   return out + digits;
 }
 
+// The quick path's margin (see write_two_decimals).
+constexpr double quick_window = 0x1p-51;
+
+// Hundredths below this have at most four integer digits.
+constexpr std::uint32_t four_digit_hundredths = 1'000'000;
+
+// `hundredths` / 100 as "integer.dd", for hundredths < four_digit_hundredths
+// (elapsed times under 10,000 s, nearly all): the last two integer digits,
+// the point and the decimals are one 8-byte copy from a table, and the digits
+// before them at most one pair (3.93 -> 3.66 ns per row against three pairs
+// and the point written one by one). The copy writes 3 bytes past the text,
+// within two_decimals_max_chars.
+[[gnu::always_inline]] inline char* write_four_digit_hundredths(char* out, std::uint32_t hundredths) noexcept {
+  const std::uint32_t high = hundredths / 10000;              // hundreds and thousands of the integer part
+  const std::uint32_t last_four = hundredths - high * 10000;  // its tens and units, and the decimals
+  if (high >= 10) {
+    std::memcpy(out, digit_pair(high), 2);
+    out += 2;
+  } else if (high > 0) {
+    *out++ = static_cast<char>('0' + high);
+  }
+  const std::size_t skip = high == 0 && last_four < 1000 ? 1 : 0;  // an integer part below 10 has no tens
+  std::memcpy(out, four_digit_table[last_four].data() + skip, four_digit_entry);
+  return out + four_digits_text - skip;
+}
+
 // `hundredths` / 100 as "integer.dd", with a leading '-' when `negative`.
-// Below 10^6 (elapsed times under 10,000 s, nearly all) the last two integer
-// digits, the point and the decimals are one 8-byte copy from a table, and
-// the digits before them at most one pair: 3.93 -> 3.66 ns per row against
-// three pairs and the point written one by one. Inlined into each of its
-// calls, which GCC would not do for its size: that makes a row 8 % faster.
+// Inlined into each of its calls, which GCC would not do for its size: that
+// makes a row 8 % faster.
 [[gnu::always_inline]] inline char* write_hundredths(char* out, bool negative, std::uint64_t hundredths) noexcept {
   if (negative) *out++ = '-';
-  constexpr std::uint64_t three_pairs = 1'000'000;
-  if (hundredths < three_pairs) {
-    const auto v = static_cast<std::uint32_t>(hundredths);
-    const std::uint32_t high = v / 10000;              // hundreds and thousands of the integer part
-    const std::uint32_t last_four = v - high * 10000;  // its tens and units, and the decimals
-    if (high >= 10) {
-      std::memcpy(out, digit_pair(high), 2);
-      out += 2;
-    } else if (high > 0) {
-      *out++ = static_cast<char>('0' + high);
-    }
-    // "ab.cd" in one copy, which writes 3 bytes past the text (within
-    // two_decimals_max_chars); an integer part below 10 drops the "a".
-    const std::size_t skip = high == 0 && last_four < 1000 ? 1 : 0;
-    std::memcpy(out, four_digit_table[last_four].data() + skip, four_digit_entry);
-    return out + four_digits_text - skip;
-  }
+  if (hundredths < four_digit_hundredths)
+    return write_four_digit_hundredths(out, static_cast<std::uint32_t>(hundredths));
   out = write_unsigned(out, hundredths / 100);
   *out++ = '.';
   std::memcpy(out, digit_pair(static_cast<std::uint32_t>(hundredths % 100)), 2);
@@ -201,12 +209,11 @@ namespace {
 // test asks for more than p * 2^-51 (at least two ulps) as a margin; exact
 // halves and values closer to one go the exact way, as do values outside the
 // range, infinities and NaNs. Against the exact path alone a row takes 3.25
-// instead of 3.65 ns.
+// instead of 3.65 ns. write_small_two_decimals below makes the same test.
 char* write_two_decimals(char* out, double value) noexcept {
   // Below this even the 17-digit rounding stays under 0.005.
   constexpr double below_half_hundredth = 0.004;
   constexpr double quick_limit = 0x1p43;
-  constexpr double window = 0x1p-51;
 
   const double magnitude = std::fabs(value);
   if (magnitude < below_half_hundredth) return write_hundredths(out, std::signbit(value), 0);
@@ -214,10 +221,23 @@ char* write_two_decimals(char* out, double value) noexcept {
     const double hundredths = magnitude * 100;
     const auto whole = static_cast<std::int64_t>(hundredths);
     const double past_half = hundredths - static_cast<double>(whole) - 0.5;
-    if (std::fabs(past_half) > hundredths * window)
+    if (std::fabs(past_half) > hundredths * quick_window)
       return write_hundredths(out, std::signbit(value), static_cast<std::uint64_t>(whole) + (past_half > 0 ? 1 : 0));
   }
   return write_two_decimals_exact(out, value);
+}
+
+// The quick path of write_two_decimals (repeated rather than shared: as a
+// function of its own it cost a row 2-5 %), with neither sign nor range to
+// test, and at most four integer digits; a row takes 2.7 instead of 3.25 ns.
+char* write_small_two_decimals(char* out, double value) noexcept {
+  assert(value >= 0 && value < four_digit_limit && !std::signbit(value));
+  const double hundredths = value * 100;
+  const auto whole = static_cast<std::int64_t>(hundredths);
+  const double past_half = hundredths - static_cast<double>(whole) - 0.5;
+  if (std::fabs(past_half) > hundredths * quick_window) [[likely]]
+    return write_four_digit_hundredths(out, static_cast<std::uint32_t>(whole) + (past_half > 0 ? 1u : 0u));
+  return write_two_decimals(out, value);
 }
 
 }  // namespace logger2csv

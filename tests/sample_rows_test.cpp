@@ -84,6 +84,35 @@ TEST(SampleRows, ElapsedIsARunningSum) {
   EXPECT_EQ(lines(rows(timed(at(0, 0, 0), at(0, 0, 2), 200)))[7], "14/1/13 0:0:0,0.11,-91");
 }
 
+// Recordings either side of the span whose elapsed times take the quicker
+// formatter (rows * interval under four_digit_limit), against the running sum
+// written the slow, literal way.
+TEST(SampleRows, ElapsedTimesEitherSideOfTheQuickerFormattersRange) {
+  const struct {
+    stamp_bytes stop;
+    std::uint8_t count;
+  } cases[] = {
+      {at(0x02, 0x46, 0x38), 224},  // 9,999 s over 224 rows: the quicker formatter
+      {at(0x02, 0x46, 0x39), 224},  // 10,000 s: the general one
+      {at(0x02, 0x46, 0x39), 255},  // 10,000 s stated over 255 samples, 224 rows: the quicker
+      {at(0x23, 0x59, 0x59), 224},  // a whole day: the general one, up to 86,014.29
+  };
+  for (const auto& c : cases) {
+    const block b = timed(at(0, 0, 0), c.stop, c.count);
+    const double interval = sample_interval(b);
+    const auto all = lines(rows(b));
+    ASSERT_EQ(all.size(), row_count(b));
+    double elapsed = 0.0;
+    for (const std::string& line : all) {
+      char text[two_decimals_max_chars];
+      const std::string expected =
+          "14/1/13 0:0:0," + std::string(text, write_two_decimals_slow(text, elapsed)) + ",-91";
+      ASSERT_EQ(line, expected);
+      elapsed += interval;
+    }
+  }
+}
+
 TEST(SampleRows, CountPastTheBlockWritesTheSamplesItHolds) {
   std::vector<int> samples;
   for (int i = 0; i < 224; ++i) samples.push_back(i - 100);

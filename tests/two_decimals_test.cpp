@@ -19,6 +19,13 @@ std::string fast(double value) {
   return {buffer, write_two_decimals(buffer, value)};
 }
 
+// write_small_two_decimals where its range allows, else write_two_decimals.
+std::string small(double value) {
+  if (!(value >= 0 && value < four_digit_limit) || std::signbit(value)) return fast(value);
+  char buffer[two_decimals_max_chars];
+  return {buffer, write_small_two_decimals(buffer, value)};
+}
+
 std::string slow(double value) {
   char buffer[two_decimals_max_chars];
   return {buffer, write_two_decimals_slow(buffer, value)};
@@ -159,6 +166,7 @@ TEST(TwoDecimals, KnownCases) {
   for (const auto& c : known_cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fast(c.value), c.text);
+    EXPECT_EQ(small(c.value), c.text);
     EXPECT_EQ(slow(c.value), c.text);
     EXPECT_EQ(reference(c.value), c.text);
   }
@@ -172,9 +180,10 @@ TEST(TwoDecimals, LargestValueFillsTheStatedMaximum) {
   EXPECT_EQ(reference(largest), text);
 }
 
-// Every hundredth up to 9999.99, the range whose digits come from three pairs,
-// against text made by plain integer division: values a quarter of a
-// hundredth either side, and the nearest double to each hundredth itself.
+// Every hundredth up to 9999.99, the range whose digits come from a table and
+// the range of write_small_two_decimals, against text made by plain integer
+// division: values a quarter of a hundredth either side, and the nearest
+// double to each hundredth itself.
 TEST(TwoDecimals, EveryHundredthBelowTenThousand) {
   int reported = 0;
   for (std::uint32_t h = 0; h < 1'000'000; ++h) {
@@ -182,23 +191,23 @@ TEST(TwoDecimals, EveryHundredthBelowTenThousand) {
         std::to_string(h / 100) + '.' + static_cast<char>('0' + h / 10 % 10) + static_cast<char>('0' + h % 10);
     for (const double value : {h / 100.0, (h + 0.25) / 100, (h - 0.25) / 100}) {
       if (h == 0 && value < 0) continue;
-      const std::string got = fast(value);
-      if (got != expected && reported++ < 10)
-        ADD_FAILURE() << std::hexfloat << value << " gives " << got << ", not " << expected;
+      const std::string got = fast(value), got_small = small(value);
+      if ((got != expected || got_small != expected) && reported++ < 10)
+        ADD_FAILURE() << std::hexfloat << value << " gives " << got << " and " << got_small << ", not " << expected;
     }
   }
   EXPECT_EQ(reported, 0);
 }
 
-// Compares fast path, slow path and reference on one value, counting the
+// Compares fast path, small-value path, slow path and reference on one value, counting the
 // disagreements in `reported` and showing the first few.
 void compare(double value, int& reported) {
   const std::string expected = reference(value);
-  const std::string got_fast = fast(value), got_slow = slow(value);
-  if (got_fast == expected && got_slow == expected) return;
+  const std::string got_fast = fast(value), got_slow = slow(value), got_small = small(value);
+  if (got_fast == expected && got_slow == expected && got_small == expected) return;
   if (reported++ < 10)
     ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << " reference " << expected << " fast " << got_fast
-                  << " slow " << got_slow;
+                  << " small " << got_small << " slow " << got_slow;
 }
 
 // Values in the neighbourhood of x, a few units in the last place either side.
