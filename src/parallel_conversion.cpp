@@ -129,10 +129,12 @@ bool has_turn(const conversion& c, const read_chunk& chunk) noexcept {
   return c.turn.load(std::memory_order_acquire) == chunk.number;
 }
 
-// A thread about to wait for its turn spins this long first. A turn mostly
-// comes within one chunk's write (about 40 us), sooner than a sleeping thread
-// is woken, and the thread has nothing else to do meanwhile. Measured on a
-// first run: 27 context switches instead of 213, and 0.5 ms of 60 saved.
+// A thread about to wait for its turn spins this long first. A turn often
+// comes sooner than a sleeping thread is woken (40-50 us here), and the thread
+// has nothing else to do meanwhile. Measured on a first run with 32-recording
+// chunks: 27 context switches instead of 213, and 0.5 ms of 60 saved. Longer
+// spins (100-1000 us) saved no more, and a thread spinning on the core of the
+// one whose turn it waits for would hold that one up.
 constexpr auto spin_before_sleeping = std::chrono::microseconds(20);
 
 void relax() noexcept {

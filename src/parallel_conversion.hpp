@@ -1,5 +1,5 @@
 // Converts logger.bin on every core: each thread takes the next chunk of
-// blocks (up to 32 recordings), formats its rows and console lines into
+// blocks (up to 64 recordings), formats its rows and console lines into
 // buffers of its own, and then, in chunk order, prints the lines and writes
 // the rows. Reading is
 // sequential and so is writing; formatting runs on all threads at once, and a
@@ -22,12 +22,14 @@
 
 namespace logger2csv {
 
-// Recordings per chunk, at most: a chunk of full recordings is about 200 KB of
-// rows, large enough that a write costs little per byte, small enough that all
-// threads' buffers stay within the caches' reach and peak memory small. A
-// chunk ends earlier at the end of what was read at once (1024 blocks), so a
-// stretch without recordings costs few chunks.
-inline constexpr std::size_t chunk_recordings = 32;
+// Recordings per chunk, at most: a chunk of full recordings is about 400 KB of
+// rows. The writes, one after another, are what limits a run once the rows
+// are made fast enough, and fewer, larger ones cost less: 38.5 instead of 43
+// ms of writing for 40,000 recordings than with 32, and the chunks still fit
+// the caches and keep peak memory small (4.3 MiB; 6 MiB with 128, which also
+// formats slower). A chunk ends earlier at the end of what was read at once
+// (1024 blocks), so a stretch without recordings costs few chunks.
+inline constexpr std::size_t chunk_recordings = 64;
 // At most this many threads convert, the caller's among them.
 inline constexpr std::size_t max_conversion_threads = 4;
 
