@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
-#include <system_error>
 #include <thread>
 
 #include "block_conversion.hpp"
@@ -225,17 +224,25 @@ const char* convert_all(file_handle input, file_handle output, console_output& c
   c.console = &console;
   c.style = console.interactive ? header_style::terminal_safe : header_style::raw;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  std::thread helpers[max_conversion_threads - 1];
+  // A helper's work: the conversion, with buffers[number] as its own.
+  struct helper {
+    conversion* c;
+    std::size_t number;
+    thread_handle thread;
+  } helpers[max_conversion_threads - 1];
   std::size_t started = 0;
   for (; started + 1 < std::min(cores, max_conversion_threads); ++started) {
-    try {
-      helpers[started] = std::thread(convert_chunks, std::ref(c), std::span{buffers[started + 1]});
-    } catch (const std::system_error&) {
-      break;  // fewer threads, same results
-    }
+    helper& h = helpers[started];
+    h.c = &c;
+    h.number = started + 1;
+    const auto run = [](void* work) {
+      const helper& self = *static_cast<const helper*>(work);
+      convert_chunks(*self.c, buffers[self.number]);
+    };
+    if (!start_thread(h.thread, run, &h)) break;  // fewer threads, same results
   }
   convert_chunks(c, buffers[0]);
-  for (std::size_t i = 0; i < started; ++i) helpers[i].join();
+  for (std::size_t i = 0; i < started; ++i) join_thread(helpers[i].thread);
   if (c.failure == nullptr && !write_rows(c, {}, true)) return "csv file write error\n";
   return c.failure;
 }

@@ -1,6 +1,7 @@
 // The converter's only contact with the operating system: the two files, held
-// against other processes for the whole run, and a few facts about standard
-// output. Everything else in the program is pure computation.
+// against other processes for the whole run, a few facts about standard
+// output, and the conversion's threads. Everything else in the program is
+// pure computation.
 #pragma once
 
 #include <cstddef>
@@ -85,5 +86,23 @@ void ignore_broken_pipe() noexcept;
 
 // True when `output` is a terminal (Windows: a console).
 bool is_terminal(file_handle output) noexcept;
+
+// A thread started by start_thread(). It must stay where it is until
+// join_thread(): the new thread reads `run` and `argument` from it.
+struct thread_handle {
+  void (*run)(void*) = nullptr;
+  void* argument = nullptr;
+  std::uintptr_t system = 0;  // the system's handle (pthread_t, HANDLE)
+};
+
+// Runs run(argument) on a new thread; false if the system gives none. Linux:
+// the thread begins on a core other than the caller's, if the process may use
+// another, and is free to move from its first instruction on. Left to itself
+// the kernel here often queued a new thread behind its creator for 2-4 ms
+// while the other core idled, a twentieth of a whole conversion.
+bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept;
+
+// Waits until a thread from start_thread() has ended.
+void join_thread(thread_handle& thread) noexcept;
 
 }  // namespace logger2csv

@@ -1,15 +1,20 @@
 // POSIX files with flock() advisory locks. The locks bind only programs that
 // ask for them, which is what two converters in one directory do.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -157,5 +162,62 @@ file_handle standard_output() noexcept { return {STDOUT_FILENO}; }
 void ignore_broken_pipe() noexcept { (void)std::signal(SIGPIPE, SIG_IGN); }
 
 bool is_terminal(file_handle output) noexcept { return ::isatty(output.fd) == 1; }
+
+namespace {
+
+#ifdef __linux__
+// The cores the process may use, as the first thread is started: where each
+// new thread returns to once it runs.
+const cpu_set_t* usable_cores() noexcept {
+  static const struct usable {
+    cpu_set_t cores;
+    bool known;
+  } saved = [] {
+    usable found{};
+    found.known = ::sched_getaffinity(0, sizeof found.cores, &found.cores) == 0;
+    return found;
+  }();
+  return saved.known ? &saved.cores : nullptr;
+}
+#endif
+
+void* run_thread(void* start) noexcept {
+  const auto& thread = *static_cast<const thread_handle*>(start);
+#ifdef __linux__
+  if (const cpu_set_t* cores = usable_cores()) (void)::sched_setaffinity(0, sizeof *cores, cores);
+#endif
+  thread.run(thread.argument);
+  return nullptr;
+}
+
+}  // namespace
+
+bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept {
+  thread.run = run;
+  thread.argument = argument;
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+#ifdef __linux__
+  // Only where it begins: run_thread() lets it go anywhere the process may.
+  if (const cpu_set_t* cores = usable_cores()) {
+    cpu_set_t elsewhere = *cores;
+    const int here = ::sched_getcpu();
+    if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &elsewhere);
+    if (CPU_COUNT(&elsewhere) > 0) (void)::pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere);
+  }
+#endif
+  pthread_t id;
+  const bool started = ::pthread_create(&id, &attributes, run_thread, &thread) == 0;
+  ::pthread_attr_destroy(&attributes);
+  static_assert(sizeof id <= sizeof thread.system);
+  if (started) std::memcpy(&thread.system, &id, sizeof id);
+  return started;
+}
+
+void join_thread(thread_handle& thread) noexcept {
+  pthread_t id;
+  std::memcpy(&id, &thread.system, sizeof id);
+  (void)::pthread_join(id, nullptr);
+}
 
 }  // namespace logger2csv

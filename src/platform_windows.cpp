@@ -95,4 +95,29 @@ bool is_terminal(file_handle output) noexcept {
   return output.handle != nullptr && ::GetConsoleMode(native(output), &mode) != 0;
 }
 
+namespace {
+
+DWORD WINAPI run_thread(void* start) noexcept {
+  const auto& thread = *static_cast<const thread_handle*>(start);
+  thread.run(thread.argument);
+  return 0;
+}
+
+}  // namespace
+
+bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept {
+  thread.run = run;
+  thread.argument = argument;
+  HANDLE handle = ::CreateThread(nullptr, 0, run_thread, &thread, 0, nullptr);
+  if (handle == nullptr) return false;
+  thread.system = reinterpret_cast<std::uintptr_t>(handle);
+  return true;
+}
+
+void join_thread(thread_handle& thread) noexcept {
+  const auto handle = reinterpret_cast<HANDLE>(thread.system);
+  ::WaitForSingleObject(handle, INFINITE);
+  ::CloseHandle(handle);
+}
+
 }  // namespace logger2csv

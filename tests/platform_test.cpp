@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "converter_harness.hpp"
 #include "recording.hpp"
+
+#ifdef __linux__
+#include <sched.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -89,6 +97,53 @@ TEST(Platform, InputMayBeSharedByReaders) {
   EXPECT_EQ(read_file(bin), std::string(block_size, 'L'));
   EXPECT_TRUE(close_file(first));
   EXPECT_TRUE(close_file(second));
+}
+
+// What a started thread saw and did.
+struct thread_work {
+  std::atomic<bool>* go;
+  int seen = 0;
+  std::atomic<bool> finished = false;
+#ifdef __linux__
+  bool may_use_every_core = false;  // all the cores its creator may use
+#endif
+};
+
+void work(void* argument) {
+  auto& w = *static_cast<thread_work*>(argument);
+  while (!w.go->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  w.seen = 7;
+#ifdef __linux__
+  cpu_set_t mine, creators;
+  w.may_use_every_core = ::sched_getaffinity(0, sizeof mine, &mine) == 0 &&
+                         ::sched_getaffinity(::getpid(), sizeof creators, &creators) == 0 &&
+                         CPU_EQUAL(&mine, &creators);
+#endif
+  w.finished = true;
+}
+
+// Each thread runs its own work, and join_thread() returns only once that is
+// done. On Linux a thread begins on another core than its creator's but is
+// then free to use every core its creator may.
+TEST(Platform, ThreadsRunTheirWorkAndAreJoinedWhenDone) {
+  std::atomic<bool> go = false;
+  std::array<thread_work, 3> works{};
+  std::array<thread_handle, 3> threads{};
+  for (std::size_t i = 0; i < works.size(); ++i) {
+    works[i].go = &go;
+    ASSERT_TRUE(start_thread(threads[i], work, &works[i]));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const thread_work& w : works) EXPECT_FALSE(w.finished);  // all still waiting for `go`
+  go = true;
+  for (thread_handle& t : threads) join_thread(t);
+  for (const thread_work& w : works) {
+    EXPECT_EQ(w.seen, 7);
+    EXPECT_TRUE(w.finished);
+#ifdef __linux__
+    EXPECT_TRUE(w.may_use_every_core);
+#endif
+  }
 }
 
 }  // namespace
