@@ -92,7 +92,7 @@ bool is_terminal(file_handle output) noexcept;
 struct thread_handle {
   void (*run)(void*) = nullptr;
   void* argument = nullptr;
-  std::uintptr_t system = 0;  // the system's handle (pthread_t, HANDLE)
+  void* system = nullptr;  // the system's handle: a HANDLE, or the bytes of a pthread_t
 };
 
 // Runs run(argument) on a new thread; false if the system gives none. Linux:

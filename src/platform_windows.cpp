@@ -110,12 +110,12 @@ bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noe
   thread.argument = argument;
   HANDLE handle = ::CreateThread(nullptr, 0, run_thread, &thread, 0, nullptr);
   if (handle == nullptr) return false;
-  thread.system = reinterpret_cast<std::uintptr_t>(handle);
+  thread.system = handle;
   return true;
 }
 
 void join_thread(thread_handle& thread) noexcept {
-  const auto handle = reinterpret_cast<HANDLE>(thread.system);
+  HANDLE handle = thread.system;
   ::WaitForSingleObject(handle, INFINITE);
   ::CloseHandle(handle);
 }
