@@ -8,6 +8,7 @@
 
 #include "block_conversion.hpp"
 #include "logger_files.hpp"
+#include "parallel_conversion.hpp"
 #include "sample_rows.hpp"
 #include "two_decimals.hpp"
 
@@ -60,13 +61,13 @@ void recording_rows(benchmark::State& state) {
 }
 BENCHMARK(recording_rows);
 
-// A chunk as the conversion makes it: 32 different recordings' rows and
-// console lines into buffers of chunk size. With `copied`, the rows are then
+// A chunk as the conversion makes it: chunk_recordings different recordings'
+// rows and console lines into buffers of chunk size. With `copied`, the rows are then
 // copied into fresh memory each time, as the kernel copies them into the page
 // cache, which pushes the buffers out of the nearer caches; the copy alone is
 // timed too, so the formatting's own share can be told. Items are rows.
 void chunk(benchmark::State& state) {
-  constexpr std::size_t recordings = 32;
+  constexpr std::size_t recordings = chunk_recordings;
   const std::vector<std::uint8_t> file = builder::random_recordings(recordings, 20261211);
   static std::array<char, recordings * rows_max_chars> rows;
   static std::array<char, recordings * console_line_max_chars> console;
