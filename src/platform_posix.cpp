@@ -1,5 +1,6 @@
-// POSIX files with flock() advisory locks. The locks bind only programs that
-// ask for them, which is what two converters in one directory do.
+// POSIX files with flock() advisory locks, and POSIX threads. The locks bind
+// only programs that ask for them, which is what two converters in one
+// directory do.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>

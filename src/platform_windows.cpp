@@ -1,6 +1,6 @@
 // Windows files held by share modes, which the system enforces on every
 // program: while the converter runs, others may read logger.bin but not write
-// it, and may not touch logger.csv at all.
+// it, and may not touch logger.csv at all. And Windows threads.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
