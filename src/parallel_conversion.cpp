@@ -21,6 +21,12 @@ static_assert(chunk_recordings * console_line_max_chars <= console_print_max_cha
 // logger.bin is read this many blocks at a time, for few system calls (they
 // cost most under Wine), and handed out a chunk at a time.
 constexpr std::size_t read_ahead_blocks = 1024;
+// Except the first read, which is only this many: its chunk is then made and
+// written within a millisecond of the start, where one from a full read took
+// 2 ms (fresh memory is slow to touch the first time, 10-20 us a page here),
+// and the writes, which limit a run, begin that much sooner. Measured on a
+// first run: 0.8-2.9 ms sooner at the end, in three series of 25 rounds.
+constexpr std::size_t first_read_blocks = 16;
 
 // One thread's buffers, each sized for the worst a chunk can hold. Only the
 // pages a chunk really fills are ever touched: full recordings fill about a
@@ -88,7 +94,8 @@ bool take_chunk(conversion& c, std::span<std::uint8_t, read_ahead_blocks * block
   if (c.failure != nullptr) return false;
   if (c.ahead_at == c.ahead_end) {
     if (c.last_read != read_result::full) return false;
-    const read_outcome got = read_fully(c.input, read_ahead);
+    const std::size_t blocks_now = c.next_chunk == 0 ? first_read_blocks : read_ahead_blocks;
+    const read_outcome got = read_fully(c.input, std::span{read_ahead}.first(blocks_now * block_size));
     c.ahead_at = 0;
     c.ahead_end = got.bytes;
     c.last_read = got.result;
