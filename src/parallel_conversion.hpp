@@ -28,7 +28,8 @@ namespace logger2csv {
 // ms of writing for 40,000 recordings than with 32, and the chunks still fit
 // the caches and keep peak memory small (4.3 MiB; 6 MiB with 128, which also
 // formats slower). A chunk ends earlier at the end of what was read at once
-// (1024 blocks), so a stretch without recordings costs few chunks.
+// (1024 blocks, 16 the first time), so a stretch without recordings costs few
+// chunks.
 inline constexpr std::size_t chunk_recordings = 64;
 // At most this many threads convert, the caller's among them.
 inline constexpr std::size_t max_conversion_threads = 4;
