@@ -24,10 +24,10 @@ namespace logger2csv {
 
 // Recordings per chunk, at most: a chunk of full recordings is about 400 KB of
 // rows. The writes, one after another, are what limits a run once the rows
-// are made fast enough, and fewer, larger ones cost less: 38.5 instead of 43
-// ms of writing for 40,000 recordings than with 32, and the chunks still fit
-// the caches and keep peak memory small (4.3 MiB; 6 MiB with 128, which also
-// formats slower). A chunk ends earlier at the end of what was read at once
+// are made fast enough, and fewer, larger ones cost less: 38.5 ms of writing
+// for 40,000 recordings, against 43 ms with 32 per chunk. The chunks still
+// fit the caches and keep peak memory small (4.3 MiB; 6 MiB with 128, which
+// also formats slower). A chunk ends earlier at the end of what was read at once
 // (1024 blocks, 16 the first time), so a stretch without recordings costs few
 // chunks.
 inline constexpr std::size_t chunk_recordings = 64;
