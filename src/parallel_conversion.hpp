@@ -1,17 +1,16 @@
-// Converts logger.bin on every core: each thread takes the next chunk of
-// blocks (up to 64 recordings), formats its rows and console lines into
-// buffers of its own, and then, in chunk order, prints the lines and writes
-// the rows. Reading is
-// sequential and so is writing; formatting runs on all threads at once, and a
-// thread whose chunk waits for its turn formats its next one meanwhile, so
+// Converts logger.bin on every core: each thread takes the next chunk of blocks
+// (up to 64 recordings), formats its rows and console lines into buffers of its
+// own, and then, in chunk order, prints the lines and writes the rows. Reading
+// is sequential and so is writing; formatting runs on all threads at once, and
+// a thread whose chunk waits for its turn formats its next one meanwhile, so
 // the writes follow one another closely.
 //
 // logger.csv and the console receive exactly what one thread converting the
-// chunks one after the other would give them. The console lines of a chunk
-// are printed just before the chunk's rows are written, and on an
-// interactive console handed over at once, so that what it shows keeps pace
-// with logger.csv. (Rows go out in writes of whole 64 KiB pieces of the file,
-// so up to that much of them waits for the next chunk or the end.)
+// chunks one after the other would give them. The console lines of a chunk are
+// printed just before the chunk's rows are written, and on an interactive
+// console handed over at once, so that what it shows keeps pace with
+// logger.csv. (Rows go out in writes of whole 64 KiB pieces of the file, so up
+// to that much of them waits for the next chunk or the end.)
 #pragma once
 
 #include <cstddef>
@@ -23,11 +22,11 @@
 namespace logger2csv {
 
 // Recordings per chunk, at most: a chunk of full recordings is about 400 KB of
-// rows. The writes, one after another, are what limits a run once the rows
-// are made fast enough, and fewer, larger ones cost less: 38.5 ms of writing
-// for 40,000 recordings, against 43 ms with 32 per chunk. The chunks still
-// fit the caches and keep peak memory small (4.3 MiB; 6 MiB with 128, which
-// also formats slower). A chunk ends earlier at the end of what was read at once
+// rows. The writes, one after another, are what limits a run once the rows are
+// made fast enough, and fewer, larger ones cost less: 38.5 ms of writing for
+// 40,000 recordings, against 43 ms with 32 per chunk. The chunks still fit the
+// caches and keep peak memory small (4.3 MiB; 6 MiB with 128, which also
+// formats slower). A chunk ends earlier at the end of what was read at once
 // (1024 blocks, 16 the first time), so a stretch without recordings costs few
 // chunks.
 inline constexpr std::size_t chunk_recordings = 64;
@@ -36,12 +35,12 @@ inline constexpr std::size_t max_conversion_threads = 4;
 
 // Converts all of `input` into `output`, printing the console lines on
 // `console`: on an interactive one with control bytes masked
-// (header_style::terminal_safe), elsewhere exactly. Uses the calling thread and as many more as there are
-// cores, up to max_conversion_threads; with no thread to spare it converts on
-// the caller's alone, with the same results. Returns the failure message
-// ("bin file read error\n" or "csv file write error\n"), or nullptr when every
-// block was read and every row written. Not reentrant: its buffers are
-// static.
+// (header_style::terminal_safe), elsewhere exactly. Uses the calling thread and
+// as many more as there are cores, up to max_conversion_threads; with no thread
+// to spare it converts on the caller's alone, with the same results. Returns
+// the failure message ("bin file read error\n" or "csv file write error\n"), or
+// nullptr when every block was read and every row written. Not reentrant: its
+// buffers are static.
 const char* convert_all(file_handle input, file_handle output, console_output& console) noexcept;
 
 }  // namespace logger2csv

@@ -75,7 +75,7 @@ struct row_start {
 // row_max_chars left, and its two fixed copies and the number together take
 // at most that.
 template <char* (*write_elapsed)(char*, double) noexcept>
-char* write_rows(char* end, const row_start& start, recording record, std::size_t rows, double interval) noexcept {
+char* format_rows(char* end, const row_start& start, recording record, std::size_t rows, double interval) noexcept {
   double elapsed = 0.0;
   for (std::size_t i = 0; i < rows; ++i) {
     std::memcpy(end, start.text, sizeof start.text);
@@ -103,8 +103,8 @@ char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) n
   // interval). So when that stays under four_digit_limit, as it does for
   // recordings of up to 2 3/4 hours, the quicker formatter may be used.
   if (interval >= 0 && interval * static_cast<double>(rows) < four_digit_limit)
-    return write_rows<write_small_two_decimals>(out.data(), start, record, rows, interval);
-  return write_rows<write_two_decimals>(out.data(), start, record, rows, interval);
+    return format_rows<write_small_two_decimals>(out.data(), start, record, rows, interval);
+  return format_rows<write_two_decimals>(out.data(), start, record, rows, interval);
 }
 
 }  // namespace logger2csv

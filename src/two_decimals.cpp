@@ -74,8 +74,26 @@ char* write_unsigned(char* out, std::uint64_t value) noexcept {
   return out + digits;
 }
 
-// The quick path's margin (see write_two_decimals).
-constexpr double quick_window = 0x1p-51;
+// The quick path's rounding of 100 * magnitude, for 0 <= magnitude < 2^43
+// (see write_two_decimals): whether it decides, and if so the hundredths.
+// Below 1/4, 100 * magnitude has a fraction less one half under -1/4 however
+// it rounds, so it decides on 0 hundredths, as it should.
+struct quick_rounding {
+  std::int64_t whole;  // the integer part of 100 * magnitude rounded to a double
+  double past_half;    // its fraction less one half, exact
+  bool decided;
+  [[nodiscard]] std::uint64_t hundredths() const noexcept {
+    return static_cast<std::uint64_t>(whole) + (past_half > 0 ? 1 : 0);
+  }
+};
+
+[[gnu::always_inline]] inline quick_rounding round_quickly(double magnitude) noexcept {
+  constexpr double window = 0x1p-51;  // the margin, at least two units in the last place
+  const double scaled = magnitude * 100;
+  const auto whole = static_cast<std::int64_t>(scaled);
+  const double past_half = scaled - static_cast<double>(whole) - 0.5;
+  return {whole, past_half, std::fabs(past_half) > scaled * window};
+}
 
 // Hundredths below this have at most four integer digits.
 constexpr std::uint32_t four_digit_hundredths = 1'000'000;
@@ -209,7 +227,7 @@ namespace {
 // test asks for more than p * 2^-51 (at least two ulps) as a margin; exact
 // halves and values closer to one go the exact way, as do values outside the
 // range, infinities and NaNs. Against the exact path alone a row takes 3.25
-// instead of 3.65 ns. write_small_two_decimals below makes the same test.
+// instead of 3.65 ns. write_small_two_decimals below rounds the same way.
 char* write_two_decimals(char* out, double value) noexcept {
   // Below this even the 17-digit rounding stays under 0.005.
   constexpr double below_half_hundredth = 0.004;
@@ -218,25 +236,19 @@ char* write_two_decimals(char* out, double value) noexcept {
   const double magnitude = std::fabs(value);
   if (magnitude < below_half_hundredth) return write_hundredths(out, std::signbit(value), 0);
   if (magnitude < quick_limit) {
-    const double hundredths = magnitude * 100;
-    const auto whole = static_cast<std::int64_t>(hundredths);
-    const double past_half = hundredths - static_cast<double>(whole) - 0.5;
-    if (std::fabs(past_half) > hundredths * quick_window)
-      return write_hundredths(out, std::signbit(value), static_cast<std::uint64_t>(whole) + (past_half > 0 ? 1 : 0));
+    const quick_rounding rounded = round_quickly(magnitude);
+    if (rounded.decided) return write_hundredths(out, std::signbit(value), rounded.hundredths());
   }
   return write_two_decimals_exact(out, value);
 }
 
-// The quick path of write_two_decimals (repeated rather than shared: as a
-// function of its own it cost a row 2-5 %), with neither sign nor range to
-// test, and at most four integer digits; a row takes 2.7 instead of 3.25 ns.
+// The quick path of write_two_decimals, with neither sign nor range to test,
+// and at most four integer digits: a row takes 2.7 instead of 3.25 ns.
 char* write_small_two_decimals(char* out, double value) noexcept {
   assert(value >= 0 && value < four_digit_limit && !std::signbit(value));
-  const double hundredths = value * 100;
-  const auto whole = static_cast<std::int64_t>(hundredths);
-  const double past_half = hundredths - static_cast<double>(whole) - 0.5;
-  if (std::fabs(past_half) > hundredths * quick_window) [[likely]]
-    return write_four_digit_hundredths(out, static_cast<std::uint32_t>(whole) + (past_half > 0 ? 1u : 0u));
+  const quick_rounding rounded = round_quickly(value);
+  if (rounded.decided) [[likely]]
+    return write_four_digit_hundredths(out, static_cast<std::uint32_t>(rounded.hundredths()));
   return write_two_decimals(out, value);
 }
 

@@ -199,8 +199,8 @@ TEST(TwoDecimals, EveryHundredthBelowTenThousand) {
   EXPECT_EQ(reported, 0);
 }
 
-// Compares fast path, small-value path, slow path and reference on one value, counting the
-// disagreements in `reported` and showing the first few.
+// Compares fast path, small-value path, slow path and reference on one value,
+// counting the disagreements in `reported` and showing the first few.
 void compare(double value, int& reported) {
   const std::string expected = reference(value);
   const std::string got_fast = fast(value), got_slow = slow(value), got_small = small(value);
