@@ -36,7 +36,7 @@ int main() {
   file_handle input;
   file_handle output;
   if (!open_input(input_name, input)) return fail(console, "bin file open error\n");
-  if (!open_output(output_name, output)) {
+  if (!open_output(output_name, input, output)) {
     close_file(input);
     return fail(console, "csv file open error\n");
   }

@@ -55,8 +55,12 @@ bool open_input(const char* name, file_handle& file) noexcept;
 // Opens the output for writing, created if absent, held against any other
 // access (Windows: no sharing; POSIX: an exclusive advisory lock), and only
 // then emptied, so a file that is held elsewhere keeps its bytes. False if any
-// step fails.
-bool open_output(const char* name, file_handle& file) noexcept;
+// step fails, and, with nothing emptied, when the file is `input` itself under
+// another name (a symbolic or hard link): the locks alone cannot be trusted to
+// refuse that, since on a file system that cannot lock they hold nothing, and
+// emptying it would destroy the only copy of the input. `input` is an open
+// file, or no file (file_handle{}) for none to compare with.
+bool open_output(const char* name, file_handle input, file_handle& file) noexcept;
 
 enum class read_result { full, end, error };
 

@@ -64,12 +64,22 @@ void drop_rewrite_mark([[maybe_unused]] int fd) noexcept {
 #endif
 }
 
-// Empties a regular file. Devices and pipes have nothing to empty, as with
-// O_TRUNC, and neither has a file that is already empty: truncating it would
-// only give it ext4's rewrite mark.
-bool truncate_if_regular(int fd) noexcept {
+// Whether the file of `status` is the one open as `other`: same device, same
+// inode. One whose identity cannot be read counts as the same, so that nothing
+// is emptied on a guess.
+bool same_file(const struct stat& status, int other) noexcept {
+  if (other < 0) return false;
+  struct stat other_status;
+  if (::fstat(other, &other_status) != 0) return true;
+  return status.st_dev == other_status.st_dev && status.st_ino == other_status.st_ino;
+}
+
+// Empties a regular file unless it is `input`. Devices and pipes have nothing
+// to empty, as with O_TRUNC, and neither has a file that is already empty:
+// truncating it would only give it ext4's rewrite mark.
+bool empty_unless_input(int fd, int input) noexcept {
   struct stat status;
-  if (::fstat(fd, &status) != 0) return false;
+  if (::fstat(fd, &status) != 0 || same_file(status, input)) return false;
   if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
   if (::ftruncate(fd, 0) != 0) return false;
   drop_rewrite_mark(fd);
@@ -89,11 +99,12 @@ bool open_input(const char* name, file_handle& file) noexcept {
   return true;
 }
 
-bool open_output(const char* name, file_handle& file) noexcept {
-  // No O_TRUNC: the file is emptied only once the lock is held.
+bool open_output(const char* name, file_handle input, file_handle& file) noexcept {
+  // No O_TRUNC: the file is emptied only once the lock is held and it is known
+  // not to be the input.
   const int fd = open_retrying(name, O_WRONLY | O_CREAT);
   if (fd < 0) return false;
-  if (!lock(fd, LOCK_EX) || !truncate_if_regular(fd)) {
+  if (!lock(fd, LOCK_EX) || !empty_unless_input(fd, input.fd)) {
     ::close(fd);
     return false;
   }

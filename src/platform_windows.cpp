@@ -32,10 +32,42 @@ bool open_input(const char* name, file_handle& file) noexcept {
   return open_file(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, file);
 }
 
-bool open_output(const char* name, file_handle& file) noexcept {
-  // CREATE_ALWAYS empties an existing file only after the sharing check has
-  // passed, so a file held elsewhere keeps its bytes.
-  return open_file(name, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, file);
+namespace {
+
+// Whether `file` is the file open as `other`: same volume, same file index.
+// One whose identity cannot be read counts as the same, so that nothing is
+// emptied on a guess. (The share modes already refuse a second handle on the
+// input for writing; this does not rely on them.)
+bool same_file(const BY_HANDLE_FILE_INFORMATION& file, file_handle other) noexcept {
+  if (other == file_handle{}) return false;
+  BY_HANDLE_FILE_INFORMATION other_file;
+  if (!::GetFileInformationByHandle(native(other), &other_file)) return true;
+  return file.dwVolumeSerialNumber == other_file.dwVolumeSerialNumber &&
+         file.nFileIndexHigh == other_file.nFileIndexHigh && file.nFileIndexLow == other_file.nFileIndexLow;
+}
+
+// Empties the file just opened (its position is 0) unless it is `input`.
+bool empty_unless_input(file_handle file, file_handle input) noexcept {
+  BY_HANDLE_FILE_INFORMATION status;
+  if (!::GetFileInformationByHandle(native(file), &status) || same_file(status, input)) return false;
+  if (status.nFileSizeHigh == 0 && status.nFileSizeLow == 0) return true;
+  return ::SetEndOfFile(native(file)) != 0;
+}
+
+}  // namespace
+
+bool open_output(const char* name, file_handle input, file_handle& file) noexcept {
+  // OPEN_ALWAYS, not CREATE_ALWAYS: the file is emptied only once the sharing
+  // check has passed, so a file held elsewhere keeps its bytes, and once it is
+  // known not to be the input.
+  file_handle opened;
+  if (!open_file(name, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, opened)) return false;
+  if (!empty_unless_input(opened, input)) {
+    ::CloseHandle(native(opened));
+    return false;
+  }
+  file = opened;
+  return true;
 }
 
 read_outcome read_fully(file_handle file, std::span<std::uint8_t> buffer) noexcept {

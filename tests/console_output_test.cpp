@@ -37,7 +37,7 @@ std::string written_by(Use use) {
   console.used = 0;
   temp_dir dir;
   const fs::path file = dir.path / "console.txt";
-  if (!open_output(file.string().c_str(), console.stream)) throw std::runtime_error("cannot open console.txt");
+  if (!open_output(file.string().c_str(), {}, console.stream)) throw std::runtime_error("cannot open console.txt");
   use(console);
   EXPECT_TRUE(close_file(console.stream));
   return read_file(file);

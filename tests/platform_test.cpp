@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +16,9 @@
 
 #ifdef __linux__
 #include <sched.h>
+#endif
+#ifndef _WIN32
+#include <stdio.h>  // fileno
 #include <unistd.h>
 #endif
 
@@ -70,19 +74,19 @@ TEST(Platform, OutputIsEmptiedOnlyOnceItIsHeld) {
   const fs::path csv = dir.path / "logger.csv";
   write_file(csv, "earlier rows\r\n");
   file_handle first, second;
-  ASSERT_TRUE(open_output(csv.string().c_str(), first));
+  ASSERT_TRUE(open_output(csv.string().c_str(), {}, first));
   EXPECT_EQ(fs::file_size(csv), 0u);  // sizes only: Windows lets nobody read it now
   ASSERT_TRUE(write_all(first, std::string_view("r")));
   ASSERT_TRUE(write_all(first, std::string_view("o"), std::string_view("w")));  // in one write where there is one
   ASSERT_TRUE(write_all(first, std::string_view(""), std::string_view("\r")));
   ASSERT_TRUE(write_all(first, std::string_view("\n"), std::string_view("")));
-  EXPECT_FALSE(open_output(csv.string().c_str(), second));  // held by the first
+  EXPECT_FALSE(open_output(csv.string().c_str(), {}, second));  // held by the first
   EXPECT_EQ(fs::file_size(csv), 5u);
   file_handle reader;
   EXPECT_FALSE(open_input(csv.string().c_str(), reader));  // no reader while it is written either
   EXPECT_TRUE(close_file(first));
   EXPECT_EQ(read_file(csv), "row\r\n");
-  ASSERT_TRUE(open_output(csv.string().c_str(), second));
+  ASSERT_TRUE(open_output(csv.string().c_str(), {}, second));
   EXPECT_TRUE(close_file(second));
 }
 
@@ -93,11 +97,37 @@ TEST(Platform, InputMayBeSharedByReaders) {
   file_handle first, second, writer;
   ASSERT_TRUE(open_input(bin.string().c_str(), first));
   EXPECT_TRUE(open_input(bin.string().c_str(), second));
-  EXPECT_FALSE(open_output(bin.string().c_str(), writer));  // and a writer is kept out
+  EXPECT_FALSE(open_output(bin.string().c_str(), {}, writer));  // and a writer is kept out
   EXPECT_EQ(read_file(bin), std::string(block_size, 'L'));
   EXPECT_TRUE(close_file(first));
   EXPECT_TRUE(close_file(second));
 }
+
+#ifndef _WIN32
+// The input held by no lock, as on a file system that cannot lock: only the
+// files' identity keeps the output from being the input.
+TEST(Platform, OutputThatIsTheInputIsRefusedUnemptied) {
+  temp_dir dir;
+  const fs::path bin = dir.path / "logger.bin";
+  write_file(bin, std::string(block_size, 'L'));
+  write_file(dir.path / "other.bin", std::string(block_size, 'L'));
+  fs::create_hard_link(bin, dir.path / "hard.csv");
+  fs::create_symlink(bin, dir.path / "symbolic.csv");
+  std::FILE* const unlocked = std::fopen(bin.c_str(), "rb");
+  ASSERT_NE(unlocked, nullptr);
+  const file_handle input{::fileno(unlocked)};
+  for (const char* name : {"hard.csv", "symbolic.csv", "logger.bin"}) {
+    file_handle output;
+    EXPECT_FALSE(open_output((dir.path / name).c_str(), input, output)) << name;
+  }
+  EXPECT_EQ(read_file(bin), std::string(block_size, 'L'));
+  file_handle other;  // a file with the same bytes is another file
+  ASSERT_TRUE(open_output((dir.path / "other.bin").c_str(), input, other));
+  EXPECT_EQ(fs::file_size(dir.path / "other.bin"), 0u);
+  EXPECT_TRUE(close_file(other));
+  EXPECT_EQ(std::fclose(unlocked), 0);
+}
+#endif
 
 // What a started thread saw and did.
 struct thread_work {
