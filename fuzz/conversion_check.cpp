@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "block_conversion.hpp"
 #include "recording.hpp"
 #include "sample_rows.hpp"
 #include "two_decimals.hpp"
@@ -98,6 +99,18 @@ std::string check_conversion(std::span<const std::uint8_t> file) {
     if (const std::string fault = check_rows(block, made); !fault.empty()) return where + fault;
   }
   return "";
+}
+
+converted_text converted_in_order(std::span<const std::uint8_t> file, header_style style) {
+  converted_text text;
+  static char rows[rows_max_chars];
+  char line[console_line_max_chars];
+  for (std::size_t at = 0; at + block_size <= file.size(); at += block_size) {
+    const converted_blocks ends = convert_blocks(file.subspan(at, block_size), rows, line, style);
+    text.csv.append(rows, ends.rows_end);
+    text.console.append(line, ends.console_end);
+  }
+  return text;
 }
 
 }  // namespace logger2csv::checking

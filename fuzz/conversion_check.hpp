@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "recording.hpp"
+
 namespace logger2csv::checking {
 
 // Converts `file` as logger.bin contents. Returns "" when every promise holds,
@@ -23,5 +25,14 @@ namespace logger2csv::checking {
 //   allocations, so a sanitizer sees any overrun, as it sees any read past a
 //   block).
 std::string check_conversion(std::span<const std::uint8_t> file);
+
+struct converted_text {
+  std::string csv;
+  std::string console;  // lines ended by "\n", as convert_blocks() writes them
+};
+
+// The rows and console lines of `file` converted one block at a time, in the
+// order of the file: what the program's threads must give.
+converted_text converted_in_order(std::span<const std::uint8_t> file, header_style style);
 
 }  // namespace logger2csv::checking

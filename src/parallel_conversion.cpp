@@ -18,16 +18,6 @@ namespace {
 static_assert(chunk_recordings * console_line_max_chars <= console_print_max_chars,
               "a chunk's console lines go to the console in one print");
 
-// logger.bin is read this many blocks at a time, for few system calls (they
-// cost most under Wine), and handed out a chunk at a time.
-constexpr std::size_t read_ahead_blocks = 1024;
-// Except the first read, which is only this many: its chunk is then made and
-// written within a millisecond of the start, where one from a full read took
-// 2 ms (fresh memory is slow to touch the first time, 10-20 us a page here),
-// and the writes, which limit a run, begin that much sooner. Measured on a
-// first run: 0.8-2.9 ms sooner at the end, in three series of 25 rounds.
-constexpr std::size_t first_read_blocks = 16;
-
 // One thread's buffers, each sized for the worst a chunk can hold. Only the
 // pages a chunk really fills are ever touched: full recordings fill about a
 // twelfth of `rows`.

@@ -30,6 +30,14 @@ namespace logger2csv {
 // (1024 blocks, 16 the first time), so a stretch without recordings costs few
 // chunks.
 inline constexpr std::size_t chunk_recordings = 64;
+// logger.bin is read this many blocks at a time, for few system calls (they
+// cost most under Wine), and handed out a chunk at a time.
+inline constexpr std::size_t read_ahead_blocks = 1024;
+// Except the first read, which is only this many: its chunk is then made and
+// written within a millisecond of the start, where one from a full read took
+// 2 ms (fresh memory is slow to touch the first time), and the writes, which
+// limit a run, begin that much sooner.
+inline constexpr std::size_t first_read_blocks = 16;
 // At most this many threads convert, the caller's among them.
 inline constexpr std::size_t max_conversion_threads = 4;
 

@@ -1,6 +1,6 @@
-// The converter's promises (fuzz/conversion_check.hpp) on the inputs the
-// fuzzer starts from, on every input it once failed on, and on generated and
-// cut-short files.
+// The converter's promises (fuzz/conversion_check.hpp, and on Linux
+// fuzz/pipeline_check.hpp) on the inputs the fuzzers start from, on every
+// input they once failed on, and on generated and cut-short files.
 #include "conversion_check.hpp"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,26 @@
 
 #include "converter_harness.hpp"
 #include "logger_files.hpp"
+#ifdef __linux__
+#include "parallel_conversion.hpp"
+#include "pipeline_check.hpp"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace logger2csv;
 using logger2csv::checking::check_conversion;
+
+// Every file of fuzz/`folder` but its README.
+std::vector<fs::path> inputs_in(const char* folder) {
+  std::vector<fs::path> files;
+  const fs::path dir = fs::path(FUZZ_INPUTS_DIR) / folder;
+  if (fs::is_directory(dir))
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
+  return files;
+}
 
 std::vector<std::uint8_t> bytes_of(const fs::path& file) {
   const std::string text = testing_support::read_file(file);
@@ -25,12 +39,9 @@ std::vector<std::uint8_t> bytes_of(const fs::path& file) {
 TEST(ConversionCheck, HoldsOnTheFuzzersSeedsAndRegressions) {
   std::size_t files = 0;
   for (const char* folder : {"corpus", "regressions"}) {
-    const fs::path dir = fs::path(FUZZ_INPUTS_DIR) / folder;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+    for (const fs::path& file : inputs_in(folder)) {
       ++files;
-      EXPECT_EQ(check_conversion(bytes_of(entry.path())), "") << entry.path();
+      EXPECT_EQ(check_conversion(bytes_of(file)), "") << file;
     }
   }
   EXPECT_GE(files, 5u) << "the seed corpus is missing";
@@ -50,5 +61,55 @@ TEST(ConversionCheck, HoldsOnEveryCutOfTheExample) {
   for (std::size_t size = 0; size <= example.size(); ++size)
     ASSERT_EQ(check_conversion({example.data(), size}), "") << size << " bytes";
 }
+
+#ifdef __linux__
+using logger2csv::checking::check_pipeline;
+
+TEST(PipelineCheck, HoldsOnTheFuzzersSeedsAndRegressions) {
+  std::size_t files = 0;
+  for (const char* folder : {"pipeline-corpus", "pipeline-regressions"}) {
+    for (const fs::path& file : inputs_in(folder)) {
+      ++files;
+      EXPECT_EQ(check_pipeline(bytes_of(file)), "") << file;
+    }
+  }
+  EXPECT_GE(files, 4u) << "the seed corpus is missing";
+}
+
+// The settings of a pipeline check's input, then `pattern`.
+std::vector<std::uint8_t> pipeline_input(bool read_fails, std::size_t repetitions, std::uint32_t delivered,
+                                         const std::vector<std::uint8_t>& pattern) {
+  const auto copies = static_cast<std::uint16_t>(repetitions - 1);
+  std::vector<std::uint8_t> input = {
+      static_cast<std::uint8_t>(read_fails ? 1 : 0),    static_cast<std::uint8_t>(copies & 0xFF),
+      static_cast<std::uint8_t>(copies >> 8),           static_cast<std::uint8_t>(delivered & 0xFF),
+      static_cast<std::uint8_t>(delivered >> 8 & 0xFF), static_cast<std::uint8_t>(delivered >> 16 & 0xFF),
+      static_cast<std::uint8_t>(delivered >> 24)};
+  input.insert(input.end(), pattern.begin(), pattern.end());
+  return input;
+}
+
+// The file ends, or its reads fail, either side of every read the conversion
+// asks for: the first, short one and the full ones after it.
+TEST(PipelineCheck, HoldsAtEveryReadBoundary) {
+  std::vector<std::uint8_t> pattern = builder::random_recordings(7, 3);
+  const std::vector<std::uint8_t> noise = builder::noisy_recordings(3, 3);
+  pattern.insert(pattern.end(), noise.begin(), noise.end());
+  pattern.insert(pattern.end(), block_size, 0);
+  const std::size_t first_read = first_read_blocks * block_size;
+  const std::size_t second_read = first_read + read_ahead_blocks * block_size;
+  for (const std::size_t boundary : {first_read, second_read, second_read + read_ahead_blocks * block_size}) {
+    for (const std::size_t delivered : {boundary - block_size, boundary - 1, boundary, boundary + 1}) {
+      for (const bool read_fails : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << delivered << " bytes, then " << (read_fails ? "a failure" : "the end"));
+        const std::size_t repetitions = delivered / pattern.size() + 1;
+        EXPECT_EQ(
+            check_pipeline(pipeline_input(read_fails, repetitions, static_cast<std::uint32_t>(delivered), pattern)),
+            "");
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace

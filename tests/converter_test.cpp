@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "block_conversion.hpp"
+#include "conversion_check.hpp"
 #include "converter_harness.hpp"
 #include "logger_files.hpp"
+#include "parallel_conversion.hpp"
 
 namespace {
 
@@ -180,6 +182,15 @@ void expect_worked_example_converted(const temp_dir& dir, const run_result& run)
   EXPECT_EQ(read_file(dir.path / "logger.csv"), worked_csv);
 }
 
+#ifdef FAILING_CALLS_LIBRARY
+// Runs the converter with system calls that fail as `settings` ask (see
+// failing_calls.cpp).
+run_options with_failing_calls(std::vector<std::string> settings) {
+  settings.push_back("LD_PRELOAD=" FAILING_CALLS_LIBRARY);
+  return {.environment = std::move(settings)};
+}
+#endif
+
 TEST(Converter, MissingInputCreatesNoOutput) {
   temp_dir dir;
   expect_opening_failure(dir, "bin file open error\n");
@@ -235,24 +246,53 @@ TEST(Converter, OutputThatCannotBeOpenedForWriting) {
   EXPECT_TRUE(fs::is_directory(dir.path / "logger.csv"));
 }
 
+// logger.csv that is logger.bin under another name is refused before anything
+// is emptied, in every state the converter may start in: where locks work the
+// two locks conflict as well, but on a file system that cannot lock only the
+// files' identity tells, and without standard output nothing can be said.
 TEST(Converter, OutputLinkedToTheInputNeverEmptiesIt) {
   using link_maker = void (*)(const fs::path&, const fs::path&);
   const std::pair<const char*, link_maker> links[] = {
       {"symbolic link", [](const fs::path& to, const fs::path& link) { fs::create_symlink(to, link); }},
       {"hard link", [](const fs::path& to, const fs::path& link) { fs::create_hard_link(to, link); }},
+      {"symbolic link to a path through the folder",
+       [](const fs::path& to, const fs::path& link) {
+         fs::create_symlink("../" / to.parent_path().filename() / to.filename(), link);
+       }},
   };
+  struct state {
+    const char* name;
+    run_options options;
+    std::string out;
+  };
+  std::vector<state> states = {{"locks working", {}, console_text("csv file open error\n")},
+                               {"no standard output", {.missing_streams = {1}}, ""}};
+#ifdef FAILING_CALLS_LIBRARY
+  const std::string no_locks = "LOGGER2CSV_TEST_FLOCK_ERRNO=" + std::to_string(ENOLCK);
+  states.push_back({"locks unsupported", with_failing_calls({no_locks}), "csv file open error\n"});
+  run_options closed = with_failing_calls({no_locks});
+  closed.missing_streams = {0, 1, 2};
+  states.push_back({"locks unsupported, no standard streams", closed, ""});
+#endif
+  const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
   for (const auto& [kind, make_link] : links) {
-    SCOPED_TRACE(kind);
-    temp_dir dir;
-    write_file(dir.path / "logger.bin", bytes_of({worked_example}));
-    try {
-      make_link(dir.path / "logger.bin", dir.path / "logger.csv");
-    } catch (const fs::filesystem_error& e) {
-      std::cout << "skipped, no " << kind << " here: " << e.what() << "\n";
-      continue;
+    for (const state& s : states) {
+      SCOPED_TRACE(std::string(kind) + ", " + s.name);
+      temp_dir dir;
+      write_file(dir.path / "logger.bin", bin);
+      try {
+        make_link(dir.path / "logger.bin", dir.path / "logger.csv");
+      } catch (const fs::filesystem_error& e) {
+        std::cout << "skipped, no " << kind << " here: " << e.what() << "\n";
+        break;
+      }
+      const run_result run = run_converter(dir.path, s.options);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.out, s.out);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(read_file(dir.path / "logger.bin"), bin);
+      EXPECT_TRUE(fs::equivalent(dir.path / "logger.bin", dir.path / "logger.csv"));  // the link itself kept
     }
-    expect_opening_failure(dir, "csv file open error\n");
-    EXPECT_EQ(read_file(dir.path / "logger.bin"), bytes_of({worked_example}));
   }
 }
 
@@ -411,18 +451,10 @@ TEST(Converter, ReaderOfTheConsoleGoingAwayDoesNotStopTheConversion) {
   EXPECT_TRUE(read_file(cut.path / "logger.csv") == csv) << "logger.csv differs after the console reader left";
 }
 
-// The rows and console lines of `file` converted one block at a time, in the
-// order of the file: what the program's threads must give.
+// What the program's threads must give for `file`, as the console shows it.
 std::pair<std::string, std::string> converted_in_order(const std::vector<std::uint8_t>& file) {
-  std::string csv, console;
-  static char rows[rows_max_chars];
-  char line[console_line_max_chars];
-  for (std::size_t at = 0; at + block_size <= file.size(); at += block_size) {
-    const converted_blocks ends = convert_blocks({file.data() + at, block_size}, rows, line, header_style::raw);
-    csv.append(rows, ends.rows_end);
-    console.append(line, ends.console_end);
-  }
-  return {csv, console_text(console)};
+  auto [csv, console] = checking::converted_in_order(file, header_style::raw);
+  return {std::move(csv), console_text(console)};
 }
 
 // Recordings, blocks that are none and noise in stretches of every length
@@ -484,11 +516,6 @@ TEST(Converter, MissingStandardStreamsNeverReachLoggerCsv) {
 }
 
 #ifdef FAILING_CALLS_LIBRARY
-run_options with_failing_calls(std::vector<std::string> settings) {
-  settings.push_back("LD_PRELOAD=" FAILING_CALLS_LIBRARY);
-  return {.environment = std::move(settings)};
-}
-
 // Some network mounts cannot lock at all: nothing is held against anybody, so
 // the files convert. A lock another program holds still stops the run.
 TEST(Converter, FileSystemsThatCannotLockStillConvert) {
@@ -516,9 +543,15 @@ TEST(Converter, ReadErrorPartwayKeepsEveryRowBeforeIt) {
   temp_dir reference;
   make_random_input(reference.path, recordings);
   const std::string bytes = read_file(reference.path / "logger.bin");
-  const std::size_t read_at_once = 1024 * block_size;  // what the converter asks for
-  for (const std::size_t good_bytes : {std::size_t{0}, block_size - 1, 5 * block_size + 17, read_at_once,
-                                       read_at_once + 3 * block_size, 2 * read_at_once + 700 * block_size + 255}) {
+  // Either side of each read the converter asks for: its first, short one,
+  // and the next two.
+  const std::size_t first_read = first_read_blocks * block_size;
+  const std::size_t second_read = first_read + read_ahead_blocks * block_size;
+  const std::size_t third_read = second_read + read_ahead_blocks * block_size;
+  ASSERT_GT(recordings * block_size, third_read + block_size);
+  for (const std::size_t good_bytes : {std::size_t{0}, block_size - 1, 5 * block_size + 17, first_read - 1, first_read,
+                                       first_read + 1, second_read - block_size, second_read,
+                                       second_read + 3 * block_size, third_read - 1, third_read, third_read + 255}) {
     SCOPED_TRACE(::testing::Message() << good_bytes << " bytes before the failure");
     const std::string whole_blocks = bytes.substr(0, good_bytes - good_bytes % block_size);
     const auto [csv, console] = converted_in_order({whole_blocks.begin(), whole_blocks.end()});
@@ -530,6 +563,61 @@ TEST(Converter, ReadErrorPartwayKeepsEveryRowBeforeIt) {
     EXPECT_EQ(run.out, console + "bin file read error\n");
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv is not the rows of the blocks read";
+  }
+}
+
+// logger.csv's bytes all written, then its close fails (NFS reports a failed
+// write-back there): the run must not end as a success.
+TEST(Converter, FailedCloseOfTheOutputIsAWriteError) {
+  temp_dir dir;
+  write_file(dir.path / "logger.bin", bytes_of({worked_example}));
+  write_file(dir.path / "logger.csv", "from an earlier run\r\n");
+  const run_result run =
+      run_converter(dir.path, with_failing_calls({"LOGGER2CSV_TEST_CLOSE_ERRNO=" + std::to_string(EIO)}));
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, worked_console + "csv file write error\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(read_file(dir.path / "logger.csv"), worked_csv);
+  EXPECT_EQ(read_file(dir.path / "logger.bin"), bytes_of({worked_example}));
+}
+
+// Writes that put out only part of what they were given, and say so, are
+// followed by more until every byte is out.
+TEST(Converter, ShortWritesStillGiveTheWholeFile) {
+  constexpr std::size_t recordings = 300;
+  temp_dir dir, reference;
+  const run_result complete = reference_run(dir.path, reference.path, recordings);
+  const std::string csv = read_file(reference.path / "logger.csv");
+  for (const std::size_t most : {std::size_t{4093}, std::size_t{65535}}) {
+    SCOPED_TRACE(::testing::Message() << "at most " << most << " bytes a write");
+    const run_result run =
+        run_converter(dir.path, with_failing_calls({"LOGGER2CSV_TEST_SHORT_WRITES=" + std::to_string(most)}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, complete.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from a run with whole writes";
+  }
+}
+
+// A disk that fills up after earlier writes succeeded: the run stops with the
+// message, and logger.csv holds exactly the bytes that fitted, the start of a
+// complete run's file.
+TEST(Converter, WriteFailingLateKeepsWhatWasWritten) {
+  constexpr std::size_t recordings = 600;
+  temp_dir dir, reference;
+  const run_result complete = reference_run(dir.path, reference.path, recordings);
+  const std::string csv = read_file(reference.path / "logger.csv");
+  for (const std::size_t fitting : {std::size_t{1}, 3 * std::size_t{64} * 1024 + 100, csv.size() - 1}) {
+    SCOPED_TRACE(::testing::Message() << fitting << " bytes fit");
+    const run_result run =
+        run_converter(dir.path, with_failing_calls({"LOGGER2CSV_TEST_WRITE_FAILS_AFTER=" + std::to_string(fitting)}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::string error = "csv file write error\n";
+    ASSERT_TRUE(run.out.ends_with(error)) << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 80));
+    EXPECT_TRUE(complete.out.starts_with(run.out.substr(0, run.out.size() - error.size())));
+    EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv.substr(0, fitting)) << "logger.csv is not what fitted";
+    EXPECT_EQ(read_file(dir.path / "logger.bin"), read_file(reference.path / "logger.bin"));
   }
 }
 

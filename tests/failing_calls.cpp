@@ -7,11 +7,22 @@
 //   LOGGER2CSV_TEST_READ_FAILS_AFTER=n  reads of logger.bin fail with EIO once
 //                                     n bytes of it have been read (a disk
 //                                     that goes bad partway through)
+//   LOGGER2CSV_TEST_WRITE_FAILS_AFTER=n  writes to logger.csv fail with ENOSPC
+//                                     once n bytes of it have been written
+//                                     (the write that reaches n puts out what
+//                                     fits, as a filling disk does)
+//   LOGGER2CSV_TEST_SHORT_WRITES=n    every write to logger.csv puts out at
+//                                     most n bytes and reports how many (as
+//                                     a signal or a pipe may cut one short)
+//   LOGGER2CSV_TEST_CLOSE_ERRNO=n     closing logger.csv fails with errno n
+//                                     after the descriptor is gone, as Linux
+//                                     does (NFS reports a failed write-back so)
 //
 // Without these variables every call goes to the system's own.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +33,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -35,11 +47,19 @@ Function* next_definition(const char* name) {
   return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
 }
 
-bool is_logger_bin(int fd) {
+bool names(int fd, std::string_view file_name) {
   char target[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-  return length > 0 && std::string_view(target, static_cast<std::size_t>(length)).ends_with("/logger.bin");
+  return length > 0 && std::string_view(target, static_cast<std::size_t>(length)).ends_with(file_name);
+}
+
+bool is_logger_bin(int fd) { return names(fd, "/logger.bin"); }
+bool is_logger_csv(int fd) { return names(fd, "/logger.csv"); }
+
+std::size_t size_from(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? std::strtoull(value, nullptr, 10) : 0;
 }
 
 }  // namespace
@@ -59,6 +79,43 @@ ssize_t read(int fd, void* buffer, size_t size) {
   const ssize_t got = next(fd, buffer, std::min(size, limit - delivered));
   if (got > 0) delivered += static_cast<std::size_t>(got);
   return got;
+}
+
+ssize_t writev(int fd, const iovec* pieces, int count) {
+  static auto* const next = next_definition<ssize_t(int, const iovec*, int)>("writev");
+  const bool limited = std::getenv("LOGGER2CSV_TEST_WRITE_FAILS_AFTER") != nullptr ||
+                       std::getenv("LOGGER2CSV_TEST_SHORT_WRITES") != nullptr;
+  if (!limited || !is_logger_csv(fd)) return next(fd, pieces, count);
+  static std::atomic<std::size_t> written = 0;
+  std::size_t allowed = SIZE_MAX;
+  if (std::getenv("LOGGER2CSV_TEST_WRITE_FAILS_AFTER") != nullptr) {
+    const std::size_t limit = size_from("LOGGER2CSV_TEST_WRITE_FAILS_AFTER");
+    if (written >= limit) {
+      errno = ENOSPC;
+      return -1;
+    }
+    allowed = limit - written;
+  }
+  if (const std::size_t most = size_from("LOGGER2CSV_TEST_SHORT_WRITES"); most > 0) allowed = std::min(allowed, most);
+  // The pieces cut down to `allowed` bytes in all.
+  std::vector<iovec> cut;
+  for (int i = 0; i < count && allowed > 0; ++i) {
+    const std::size_t length = std::min(pieces[i].iov_len, allowed);
+    cut.push_back({pieces[i].iov_base, length});
+    allowed -= length;
+  }
+  const ssize_t put = next(fd, cut.data(), static_cast<int>(cut.size()));
+  if (put > 0) written += static_cast<std::size_t>(put);
+  return put;
+}
+
+int close(int fd) {
+  static auto* const next = next_definition<int(int)>("close");
+  const int error = errno_from("LOGGER2CSV_TEST_CLOSE_ERRNO");
+  if (error == 0 || !is_logger_csv(fd)) return next(fd);
+  (void)next(fd);
+  errno = error;
+  return -1;
 }
 
 int flock(int fd, int operation) {
