@@ -33,6 +33,12 @@ std::size_t row_count(recording record) noexcept;
 
 inline constexpr std::size_t sample_max_chars = 4;  // "-128"
 inline constexpr std::size_t row_end_chars = 2;     // CR LF
+// Rows are sized for the two-decimal formatter's stated maximum, which any
+// double may reach. Real elapsed times need far less: hours, minutes and
+// seconds decoded at face value (at most 165 each) bound a duration to
+// -517,664 .. 604,066 s, and every elapsed time lies between 0 and the
+// duration, so its text has at most 10 characters and a row at most 35. Only
+// the pages a recording's rows really fill are ever touched.
 inline constexpr std::size_t row_max_chars =
     stamp_text_max_chars + 1 + two_decimals_max_chars + 1 + sample_max_chars + row_end_chars;
 inline constexpr std::size_t rows_max_chars = samples_capacity * row_max_chars;

@@ -102,7 +102,7 @@ constexpr std::uint32_t four_digit_hundredths = 1'000'000;
 // (elapsed times under 10,000 s, nearly all): the last two integer digits,
 // the point and the decimals are one 8-byte copy from a table, and the digits
 // before them at most one pair (3.93 -> 3.66 ns per row against three pairs
-// and the point written one by one). The copy writes 3 bytes past the text,
+// and the point written one by one). The copy writes up to 4 bytes past the text,
 // within two_decimals_max_chars.
 [[gnu::always_inline]] inline char* write_four_digit_hundredths(char* out, std::uint32_t hundredths) noexcept {
   const std::uint32_t high = hundredths / 10000;              // hundreds and thousands of the integer part
@@ -114,7 +114,13 @@ constexpr std::uint32_t four_digit_hundredths = 1'000'000;
     *out++ = static_cast<char>('0' + high);
   }
   const std::size_t skip = high == 0 && last_four < 1000 ? 1 : 0;  // an integer part below 10 has no tens
-  std::memcpy(out, four_digit_table[last_four].data() + skip, four_digit_entry);
+  // The entry is read whole and its first `skip` characters shifted out, so
+  // the read stays inside it.
+  std::uint64_t text;
+  static_assert(sizeof text == four_digit_entry);
+  std::memcpy(&text, four_digit_table[last_four].data(), four_digit_entry);
+  text = std::endian::native == std::endian::little ? text >> (8 * skip) : text << (8 * skip);
+  std::memcpy(out, &text, four_digit_entry);
   return out + four_digits_text - skip;
 }
 
