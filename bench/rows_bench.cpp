@@ -46,9 +46,22 @@ void two_decimals(benchmark::State& state, char* (*format)(char*, double) noexce
 BENCHMARK_CAPTURE(two_decimals, fast, write_two_decimals);
 BENCHMARK_CAPTURE(two_decimals, slow_reference, write_two_decimals_slow);
 
-// One full recording (224 rows) per iteration; items are rows.
-void recording_rows(benchmark::State& state) {
-  const std::vector<std::uint8_t> file = builder::random_recordings(1, 20261211);
+// One full recording (224 rows) per iteration; items are rows. `random`: the
+// first of bench/run's random recordings; `hour` and `day`: a recording from
+// 00:00:00 over 224 samples 16 s apart (3,584 s) and 385 s apart (86,240 s),
+// the elapsed times of a logger sampling every few seconds and of one that
+// runs for a day.
+void recording_rows(benchmark::State& state, int interval) {
+  using namespace logger2csv::builder;
+  std::vector<std::uint8_t> file = random_recordings(1, 20261211);
+  if (interval > 0) {
+    const int stop = static_cast<int>(samples_capacity) * interval - 1;
+    const block b = make_block({.start = stamp(0x26, 0x12, 0x12, 0, 0, 0),
+                                .stop = stamp(0x26, 0x12, 0x12, to_bcd(stop / 3600), to_bcd(stop / 60 % 60),
+                                              to_bcd(stop % 60)),
+                                .count = static_cast<std::uint8_t>(samples_capacity)});
+    file.assign(b.begin(), b.end());
+  }
   const recording record{file.data(), block_size};
   static std::array<char, rows_max_chars> rows;
   for (auto _ : state) {
@@ -59,7 +72,9 @@ void recording_rows(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           (write_sample_rows(rows, record) - rows.data()));
 }
-BENCHMARK(recording_rows);
+BENCHMARK_CAPTURE(recording_rows, random, 0);
+BENCHMARK_CAPTURE(recording_rows, hour, 16);
+BENCHMARK_CAPTURE(recording_rows, day, 385);
 
 // A chunk as the conversion makes it: chunk_recordings different recordings'
 // rows and console lines into buffers of chunk size. With `copied`, the rows are then

@@ -100,9 +100,10 @@ char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) n
   const double interval = sample_interval(record);
   // Every elapsed time is below rows * interval (the last one is
   // (rows - 1) * interval, give or take the sum's rounding, far less than one
-  // interval). So when that stays under four_digit_limit, as it does for
-  // recordings of up to 2 3/4 hours, the quicker formatter may be used.
-  if (interval >= 0 && interval * static_cast<double>(rows) < four_digit_limit)
+  // interval). So when that stays under six_digit_limit, as it does for every
+  // recording whose duration is not negative, the quicker formatter may be
+  // used.
+  if (interval >= 0 && interval * static_cast<double>(rows) < six_digit_limit)
     return format_rows<write_small_two_decimals>(out.data(), start, record, rows, interval);
   return format_rows<write_two_decimals>(out.data(), start, record, rows, interval);
 }

@@ -42,6 +42,16 @@ constexpr auto four_digit_table = [] {
   return table;
 }();
 
+// "abc" for each value abc from 100 to 999, padded to 4 bytes (4 KB), so
+// that each is copied whole.
+constexpr auto three_digit_table = [] {
+  std::array<std::array<char, 4>, 1000> table{};
+  for (std::size_t i = 100; i < table.size(); ++i)
+    table[i] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                static_cast<char>('0' + i % 10)};
+  return table;
+}();
+
 const char* digit_pair(std::uint32_t below_hundred) noexcept {
   return &two_digit_table[2 * std::size_t{below_hundred}];
 }
@@ -95,33 +105,46 @@ struct quick_rounding {
   return {whole, past_half, std::fabs(past_half) > scaled * window};
 }
 
-// Hundredths below this have at most four integer digits.
-constexpr std::uint32_t four_digit_hundredths = 1'000'000;
+// Hundredths below this have at most six integer digits.
+constexpr std::uint32_t six_digit_hundredths = 100'000'000;
 
-// `hundredths` / 100 as "integer.dd", for hundredths < four_digit_hundredths
-// (elapsed times under 10,000 s, nearly all): the last two integer digits,
-// the point and the decimals are one 8-byte copy from a table, and the digits
-// before them at most one pair (3.93 -> 3.66 ns per row against three pairs
-// and the point written one by one). The copy writes up to 4 bytes past the text,
-// within two_decimals_max_chars.
-[[gnu::always_inline]] inline char* write_four_digit_hundredths(char* out, std::uint32_t hundredths) noexcept {
-  const std::uint32_t high = hundredths / 10000;              // hundreds and thousands of the integer part
+// `hundredths` / 100 as "integer.dd", for hundredths < six_digit_hundredths
+// (every elapsed time): the integer part's digits above its last two from a
+// table of three digits (100 to 999) or a digit pair, and its last two
+// digits, the point and the decimals as one 8-byte copy from another table.
+// Tables rather than a division by 100, and branches rather than arithmetic
+// to find where the text ends, so that the next row's bytes need not wait for
+// this value's digits: with the division, rows of a day-long recording
+// (elapsed times past 10,000 s) cost a fifth more than an hour-long one's.
+// Writes up to 4 bytes past the text, 12 in all at most.
+[[gnu::always_inline]] inline char* write_six_digit_hundredths(char* out, std::uint32_t hundredths) noexcept {
+  const std::uint32_t high = hundredths / 10000;              // the integer part's digits above its tens
   const std::uint32_t last_four = hundredths - high * 10000;  // its tens and units, and the decimals
-  if (high >= 10) {
+  if (high >= 1000) [[unlikely]] {                            // 100,000 s and more: only stamps that are not BCD
+    std::memcpy(out, digit_pair(high / 100), 2);
+    std::memcpy(out + 2, digit_pair(high % 100), 2);
+    out += 4;
+  } else if (high >= 100) {
+    std::memcpy(out, three_digit_table[high].data(), 4);
+    out += 3;
+  } else if (high >= 10) {
     std::memcpy(out, digit_pair(high), 2);
     out += 2;
   } else if (high > 0) {
     *out++ = static_cast<char>('0' + high);
   }
-  const std::size_t skip = high == 0 && last_four < 1000 ? 1 : 0;  // an integer part below 10 has no tens
-  // The entry is read whole and its first `skip` characters shifted out, so
-  // the read stays inside it.
   std::uint64_t text;
   static_assert(sizeof text == four_digit_entry);
   std::memcpy(&text, four_digit_table[last_four].data(), four_digit_entry);
-  text = std::endian::native == std::endian::little ? text >> (8 * skip) : text << (8 * skip);
+  // An integer part below 10 has no tens: the entry's first character is
+  // shifted out, so the read stays inside it.
+  if (high == 0 && last_four < 1000) [[unlikely]] {
+    text = std::endian::native == std::endian::little ? text >> 8 : text << 8;
+    std::memcpy(out, &text, four_digit_entry);
+    return out + four_digits_text - 1;
+  }
   std::memcpy(out, &text, four_digit_entry);
-  return out + four_digits_text - skip;
+  return out + four_digits_text;
 }
 
 // `hundredths` / 100 as "integer.dd", with a leading '-' when `negative`.
@@ -129,8 +152,7 @@ constexpr std::uint32_t four_digit_hundredths = 1'000'000;
 // makes a row 8 % faster.
 [[gnu::always_inline]] inline char* write_hundredths(char* out, bool negative, std::uint64_t hundredths) noexcept {
   if (negative) *out++ = '-';
-  if (hundredths < four_digit_hundredths)
-    return write_four_digit_hundredths(out, static_cast<std::uint32_t>(hundredths));
+  if (hundredths < six_digit_hundredths) return write_six_digit_hundredths(out, static_cast<std::uint32_t>(hundredths));
   out = write_unsigned(out, hundredths / 100);
   *out++ = '.';
   std::memcpy(out, digit_pair(static_cast<std::uint32_t>(hundredths % 100)), 2);
@@ -249,12 +271,12 @@ char* write_two_decimals(char* out, double value) noexcept {
 }
 
 // The quick path of write_two_decimals, with neither sign nor range to test,
-// and at most four integer digits: a row takes 2.7 instead of 3.25 ns.
+// and at most six integer digits: a row takes a fifth less time.
 char* write_small_two_decimals(char* out, double value) noexcept {
-  assert(value >= 0 && value < four_digit_limit && !std::signbit(value));
+  assert(value >= 0 && value < six_digit_limit && !std::signbit(value));
   const quick_rounding rounded = round_quickly(value);
   if (rounded.decided) [[likely]]
-    return write_four_digit_hundredths(out, static_cast<std::uint32_t>(rounded.hundredths()));
+    return write_six_digit_hundredths(out, static_cast<std::uint32_t>(rounded.hundredths()));
   return write_two_decimals(out, value);
 }
 

@@ -30,14 +30,16 @@ inline constexpr std::size_t two_decimals_max_chars = 1 + (std::numeric_limits<d
 // 2^43 and more, infinities and NaNs.
 char* write_two_decimals(char* out, double value) noexcept;
 
-// Values below this have at most four integer digits in the text, however
-// they round.
-inline constexpr double four_digit_limit = 9999.99;
+// Values below this have at most six integer digits in the text, however
+// they round: every elapsed time a recording's stamps can give (below
+// 604,067 s) is one.
+inline constexpr double six_digit_limit = 999999.99;
 
-// The text write_two_decimals gives, for 0 <= value < four_digit_limit only
+// The text write_two_decimals gives, for 0 <= value < six_digit_limit only
 // (a positive zero included), made with neither sign nor range tests: a row
 // of logger.csv takes about a fifth less time with it. Its callers know the
-// range of their values beforehand.
+// range of their values beforehand. Writes at most 12 bytes: up to 9 of text
+// and scratch bytes after it.
 char* write_small_two_decimals(char* out, double value) noexcept;
 
 // The same text made the slow, literal way: 17 significant digits from an

@@ -84,29 +84,37 @@ TEST(SampleRows, ElapsedIsARunningSum) {
   EXPECT_EQ(lines(rows(timed(at(0, 0, 0), at(0, 0, 2), 200)))[7], "14/1/13 0:0:0,0.11,-91");
 }
 
-// Recordings either side of the span whose elapsed times take the quicker
-// formatter (rows * interval under four_digit_limit), against the running sum
-// written the slow, literal way.
-TEST(SampleRows, ElapsedTimesEitherSideOfTheQuickerFormattersRange) {
+// Recordings of every length the stamps allow, which take the quicker
+// formatter (rows * interval under six_digit_limit), and those whose stop
+// lies so far before the start (stamps that are not BCD) that the duration
+// stays negative, which take the general one: against the running sum written
+// the slow, literal way.
+TEST(SampleRows, ElapsedTimesOfEveryDurationTheStampsAllow) {
   const struct {
+    stamp_bytes start;
     stamp_bytes stop;
     std::uint8_t count;
   } cases[] = {
-      {at(0x02, 0x46, 0x38), 224},  // 9,999 s over 224 rows: the quicker formatter
-      {at(0x02, 0x46, 0x39), 224},  // 10,000 s: the general one
-      {at(0x02, 0x46, 0x39), 255},  // 10,000 s stated over 255 samples, 224 rows: the quicker
-      {at(0x23, 0x59, 0x59), 224},  // a whole day: the general one, up to 86,014.29
+      {at(0, 0, 0), at(0x02, 0x46, 0x38), 224},  // 9,999 s over 224 rows: up to four integer digits
+      {at(0, 0, 0), at(0x02, 0x46, 0x39), 224},  // 10,000 s: five
+      {at(0, 0, 0), at(0x02, 0x46, 0x39), 255},  // 10,000 s stated over 255 samples, 224 rows
+      {at(0, 0, 0), at(0x23, 0x59, 0x59), 224},  // a whole day, up to 86,014.29
+      {at(0, 0, 0), at(0xFF, 0xFF, 0xFF), 224},  // the longest: 604,066 s, six integer digits
+      {at(0, 0, 0), at(0xFF, 0xFF, 0xFF), 1},    // ... in one row, at 0.00
+      {at(0xFF, 0xFF, 0xFF), at(0, 0, 0), 224},  // -517,664 s even after a day is added: the general one
+      {at(0x23, 0x59, 0x59), at(0, 0, 0), 7},    // over midnight: 2 s
   };
   for (const auto& c : cases) {
-    const block b = timed(at(0, 0, 0), c.stop, c.count);
+    const block b = timed(c.start, c.stop, c.count);
     const double interval = sample_interval(b);
     const auto all = lines(rows(b));
     ASSERT_EQ(all.size(), row_count(b));
+    char stamp[stamp_text_max_chars];
+    const std::string start(stamp, write_stamp_text(stamp, start_stamp(b)));
     double elapsed = 0.0;
     for (const std::string& line : all) {
       char text[two_decimals_max_chars];
-      const std::string expected =
-          "14/1/13 0:0:0," + std::string(text, write_two_decimals_slow(text, elapsed)) + ",-91";
+      const std::string expected = start + ',' + std::string(text, write_two_decimals_slow(text, elapsed)) + ",-91";
       ASSERT_EQ(line, expected);
       elapsed += interval;
     }

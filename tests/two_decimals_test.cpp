@@ -21,7 +21,7 @@ std::string fast(double value) {
 
 // write_small_two_decimals where its range allows, else write_two_decimals.
 std::string small(double value) {
-  if (!(value >= 0 && value < four_digit_limit) || std::signbit(value)) return fast(value);
+  if (!(value >= 0 && value < six_digit_limit) || std::signbit(value)) return fast(value);
   char buffer[two_decimals_max_chars];
   return {buffer, write_small_two_decimals(buffer, value)};
 }
@@ -180,22 +180,39 @@ TEST(TwoDecimals, LargestValueFillsTheStatedMaximum) {
   EXPECT_EQ(reference(largest), text);
 }
 
-// Every hundredth up to 9999.99, the range whose digits come from a table and
-// the range of write_small_two_decimals, against text made by plain integer
-// division: values a quarter of a hundredth either side, and the nearest
-// double to each hundredth itself.
+// Checks hundredth `h` against text made by plain integer division: values a
+// quarter of a hundredth either side, and the nearest double to the hundredth
+// itself, by the general and the small-value formatter.
+void check_hundredth(std::uint32_t h, int& reported) {
+  const std::string expected =
+      std::to_string(h / 100) + '.' + static_cast<char>('0' + h / 10 % 10) + static_cast<char>('0' + h % 10);
+  for (const double value : {h / 100.0, (h + 0.25) / 100, (h - 0.25) / 100}) {
+    if (h == 0 && value < 0) continue;
+    const std::string got = fast(value), got_small = small(value);
+    if ((got != expected || got_small != expected) && reported++ < 10)
+      ADD_FAILURE() << std::hexfloat << value << " gives " << got << " and " << got_small << ", not " << expected;
+  }
+}
+
+// Every hundredth up to 9999.99, whose last four digits come from a table
+// alone.
 TEST(TwoDecimals, EveryHundredthBelowTenThousand) {
   int reported = 0;
-  for (std::uint32_t h = 0; h < 1'000'000; ++h) {
-    const std::string expected =
-        std::to_string(h / 100) + '.' + static_cast<char>('0' + h / 10 % 10) + static_cast<char>('0' + h % 10);
-    for (const double value : {h / 100.0, (h + 0.25) / 100, (h - 0.25) / 100}) {
-      if (h == 0 && value < 0) continue;
-      const std::string got = fast(value), got_small = small(value);
-      if ((got != expected || got_small != expected) && reported++ < 10)
-        ADD_FAILURE() << std::hexfloat << value << " gives " << got << " and " << got_small << ", not " << expected;
-    }
-  }
+  for (std::uint32_t h = 0; h < 1'000'000; ++h) check_hundredth(h, reported);
+  EXPECT_EQ(reported, 0);
+}
+
+// Above 10,000 and up to the small-value formatter's limit of 999,999.99 (and
+// past it, where only the general one applies): every hundredth within 20,000
+// of each point where the digits before the table's four change in number
+// (10,000 s, 100,000 s, 1,000,000 s), and a million chosen at random.
+TEST(TwoDecimals, HundredthsUpToAMillionSeconds) {
+  int reported = 0;
+  for (const std::uint32_t boundary : {1'000'000u, 10'000'000u, 100'000'000u})
+    for (std::uint32_t h = boundary - 20'000; h < boundary + 20'000; ++h) check_hundredth(h, reported);
+  std::mt19937 rng(20261212);
+  std::uniform_int_distribution<std::uint32_t> any(1'000'000, 100'000'000 - 1);
+  for (int i = 0; i < 1'000'000; ++i) check_hundredth(any(rng), reported);
   EXPECT_EQ(reported, 0);
 }
 

@@ -2,7 +2,9 @@
 // the generator tool, the tests and the benchmark.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <numbers>
 #include <random>
@@ -68,6 +70,53 @@ inline std::vector<std::uint8_t> random_recordings(std::size_t count, std::uint6
         .count = static_cast<std::uint8_t>(samples_capacity)};
     for (std::size_t i = 0; i < samples_capacity; ++i) fields.samples.push_back(pick(-128, 127));
     append(file, make_block(fields));
+  }
+  return file;
+}
+
+// `count` recordings as real loggers write them, the same bytes for the same
+// `seed` on every platform: each samples at one of the intervals loggers offer
+// (1 s to 15 min), so a recording lasts from seconds to 56 hours and its stop
+// time of day wraps around midnight as often as it must; most are full (224
+// samples), some stopped early; about one in 200 has stop stamp bytes that are
+// not BCD (a logger that lost its clock), and about one block in 30 between
+// them is erased flash (0xFF) or noise.
+inline std::vector<std::uint8_t> field_recordings(std::size_t count, std::uint64_t seed) {
+  constexpr int intervals[] = {1, 2, 5, 10, 30, 60, 120, 300, 600, 900};
+  constexpr int seconds_per_day = 86400;
+  std::mt19937_64 rng(seed);
+  auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  const auto bcd_stamp = [](int year, int month, int day, int second_of_day) {
+    return stamp(to_bcd(year), to_bcd(month), to_bcd(day), to_bcd(second_of_day / 3600),
+                 to_bcd(second_of_day / 60 % 60), to_bcd(second_of_day % 60));
+  };
+  std::vector<std::uint8_t> file;
+  for (std::size_t n = 0; n < count;) {
+    if (pick(0, 29) == 0) {
+      block b = filled_block(0xFF);
+      if (pick(0, 1) == 0) std::generate(b.begin(), b.end(), [&] { return static_cast<std::uint8_t>(pick(0, 255)); });
+      append(file, b);
+      continue;
+    }
+    char header[header_text_length + 1] = "Logge";
+    std::snprintf(header + header_prefix.size(), sizeof header - header_prefix.size(), "%08lu",
+                  static_cast<unsigned long>(n % 100000000));
+    const int interval = intervals[pick(0, static_cast<int>(std::size(intervals)) - 1)];
+    const int full = static_cast<int>(samples_capacity);
+    const int samples = pick(0, 9) < 8 ? full : pick(1, full);
+    const int start = pick(0, seconds_per_day - 1);
+    const int stop = start + samples * interval - 1;  // the stop second is counted in
+    const int year = pick(0, 99), month = pick(1, 12), day = pick(1, 27);
+    recording_fields fields{.header = header,
+                            .start = bcd_stamp(year, month, day, start),
+                            .stop = bcd_stamp(year, month, day + stop / seconds_per_day, stop % seconds_per_day),
+                            .count = static_cast<std::uint8_t>(samples)};
+    if (pick(0, 199) == 0)
+      for (const std::size_t field : {stamp_hours, stamp_minutes, stamp_seconds})
+        fields.stop[field] = static_cast<std::uint8_t>(pick(0, 255));
+    for (int i = 0; i < samples; ++i) fields.samples.push_back(pick(-128, 127));
+    append(file, make_block(fields));
+    ++n;
   }
   return file;
 }

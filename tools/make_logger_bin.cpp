@@ -4,6 +4,11 @@
 //   make_logger_bin random FILE COUNT SEED     COUNT full recordings (224
 //                                              samples) with varied, valid
 //                                              stamps, the same for one SEED
+//   make_logger_bin field FILE COUNT SEED      COUNT recordings as loggers in
+//                                              the field write them: intervals
+//                                              of 1 s to 15 min, a few cut
+//                                              short or with stamps that are
+//                                              not BCD, noise blocks between
 //   make_logger_bin noise FILE COUNT SEED      COUNT blocks with valid headers
 //                                              and random bytes elsewhere
 #include <cstdio>
@@ -21,6 +26,7 @@ int usage() {
   std::fputs(
       "usage: make_logger_bin example FILE\n"
       "       make_logger_bin random FILE COUNT SEED\n"
+      "       make_logger_bin field FILE COUNT SEED\n"
       "       make_logger_bin noise FILE COUNT SEED\n",
       stderr);
   return 2;
@@ -34,6 +40,8 @@ int main(int argc, char** argv) {
     file = example_file();
   } else if (argc == 5 && std::strcmp(argv[1], "random") == 0) {
     file = random_recordings(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+  } else if (argc == 5 && std::strcmp(argv[1], "field") == 0) {
+    file = field_recordings(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
   } else if (argc == 5 && std::strcmp(argv[1], "noise") == 0) {
     file = noisy_recordings(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
   } else {
