@@ -110,6 +110,25 @@ if(NOT title STREQUAL "MIT License" OR NOT holder)
   message(FATAL_ERROR "${LICENSE}: expected the MIT License with a copyright line")
 endif()
 string(REGEX REPLACE "^ \\.\n" "" text "${text}")
+# The chart library inlined into the web page, when the package carries the
+# page: its own copyright line, under the same license.
+set(chart "")
+if(CHART_LICENSE)
+  file(STRINGS "${CHART_LICENSE}" chart_lines REGEX "^Copyright \\(c\\) ")
+  file(STRINGS "${CHART_LICENSE}" chart_title LIMIT_COUNT 1)
+  if(NOT chart_lines OR NOT chart_title MATCHES "MIT License")
+    message(FATAL_ERROR "${CHART_LICENSE}: expected the MIT License with a copyright line")
+  endif()
+  list(GET chart_lines 0 chart_holder)
+  string(REGEX REPLACE "^Copyright \\(c\\) " "" chart_holder "${chart_holder}")
+  set(chart "Files: usr/share/logger2csv/logger2csv.html\n"
+            "Comment: The web page carries uPlot, the chart library, within it.\n"
+            "Copyright: ${holder}\n"
+            " ${chart_holder}\n"
+            "License: MIT\n"
+            "\n")
+  string(CONCAT chart ${chart})
+endif()
 file(WRITE "${OUTPUT_DIR}/copyright"
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: logger2csv\n"
@@ -118,5 +137,6 @@ file(WRITE "${OUTPUT_DIR}/copyright"
   "Copyright: ${holder}\n"
   "License: MIT\n"
   "\n"
+  "${chart}"
   "License: MIT\n"
   "${text}")

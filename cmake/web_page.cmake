@@ -13,7 +13,7 @@ set_target_properties(logger2csv_web PROPERTIES OUTPUT_NAME logger2csv SUFFIX .w
 # before any other python3 on PATH.
 find_program(LOGGER2CSV_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(LOGGER2CSV_PYTHON python3 REQUIRED)
-set(web_sources web/logger2csv.html web/page.css web/page.js web/worker.js)
+set(web_sources web/logger2csv.html web/page.css web/page.js web/worker.js web/package-lock.json)
 add_custom_command(OUTPUT logger2csv.html
   COMMAND ${LOGGER2CSV_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_web_page.py
           --source ${PROJECT_SOURCE_DIR}/web --wasm $<TARGET_FILE:logger2csv_web>

@@ -108,4 +108,13 @@ char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) n
   return format_rows<write_two_decimals>(out.data(), start, record, rows, interval);
 }
 
+std::size_t elapsed_times(std::span<double, samples_capacity> out, recording record) noexcept {
+  const std::size_t rows = row_count(record);
+  if (rows == 0) return 0;
+  const double interval = sample_interval(record);
+  double elapsed = 0.0;  // summed as format_rows() sums it
+  for (std::size_t i = 0; i < rows; ++i, elapsed += interval) out[i] = elapsed;
+  return rows;
+}
+
 }  // namespace logger2csv

@@ -47,4 +47,9 @@ inline constexpr std::size_t rows_max_chars = samples_capacity * row_max_chars;
 // Writes nothing for a count of 0.
 char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) noexcept;
 
+// The elapsed time of each of the recording's rows, the very doubles its rows
+// are written from, into `out`; returns row_count(). For a viewer that places
+// the samples on a time axis.
+std::size_t elapsed_times(std::span<double, samples_capacity> out, recording record) noexcept;
+
 }  // namespace logger2csv

@@ -9,6 +9,7 @@
 // a block after them is ignored, as the program ignores a trailing part of the
 // file. The page passes pieces of whole blocks, and the file's last piece as
 // it is. Everything convert_piece() leaves stays valid until the next call.
+// convert_recording() does the same for one recording the page plots.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -70,3 +71,29 @@ WEB_EXPORT(piece_console) const char* piece_console() { return console; }
 WEB_EXPORT(piece_console_size) std::size_t piece_console_size() { return console_used; }
 // Three 32-bit numbers per recording: block, stated count, rows.
 WEB_EXPORT(piece_recordings) const recording_entry* piece_recordings() { return recordings; }
+
+namespace {
+
+double elapsed[samples_capacity];
+double interval = 0;
+
+}  // namespace
+
+// Converts the one block at the start of piece_input(), for a plot: when it
+// is a recording, its rows to piece_csv(), the doubles they are written from
+// to recording_elapsed() and its sample interval (0 for a count of 0) to
+// recording_interval(). Returns the number of rows; 0 for a block that is no
+// recording.
+WEB_EXPORT(convert_recording) std::size_t convert_recording() {
+  const block_bytes block{input, block_size};
+  csv_used = 0;
+  interval = 0;
+  if (!is_recording(block)) return 0;
+  csv_used =
+      static_cast<std::size_t>(write_sample_rows(std::span<char, rows_max_chars>{csv, rows_max_chars}, block) - csv);
+  if (sample_count(block) > 0) interval = sample_interval(block);
+  return elapsed_times(elapsed, block);
+}
+
+WEB_EXPORT(recording_elapsed) const double* recording_elapsed() { return elapsed; }
+WEB_EXPORT(recording_interval) double recording_interval() { return interval; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,29 @@ TEST(SampleRows, ElapsedTimesOfEveryDurationTheStampsAllow) {
       const std::string expected = start + ',' + std::string(text, write_two_decimals_slow(text, elapsed)) + ",-91";
       ASSERT_EQ(line, expected);
       elapsed += interval;
+    }
+  }
+}
+
+// A viewer's elapsed times are the doubles the rows are written from: each,
+// formatted, is its row's text.
+TEST(SampleRows, ElapsedTimesAreThoseOfTheRows) {
+  for (const std::uint8_t count :
+       {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{48}, std::uint8_t{200}, std::uint8_t{255}}) {
+    for (const auto& [start, stop] : {std::pair{at(0, 0, 0), at(0, 0, 0)},
+                                      {at(0x23, 0x59, 0x50), at(0, 0, 9)},
+                                      {at(0, 0, 0), at(0x02, 0x46, 0x39)},
+                                      {at(0xFF, 0xFF, 0xFF), at(0, 0, 0)}}) {
+      const block b = timed(start, stop, count);
+      std::array<double, samples_capacity> elapsed{};
+      const std::size_t count_made = elapsed_times(elapsed, b);
+      const auto all = lines(rows(b));
+      ASSERT_EQ(count_made, all.size());
+      for (std::size_t i = 0; i < count_made; ++i) {
+        char text[two_decimals_max_chars];
+        const std::string field(text, write_two_decimals(text, elapsed[i]));
+        EXPECT_EQ(all[i].substr(all[i].find(',') + 1, field.size() + 1), field + ",") << i;
+      }
     }
   }
 }

@@ -1,18 +1,30 @@
 "use strict";
 // The page's converter, run in a Web Worker so that the page never waits for
 // it: the program's own units compiled to WebAssembly (below, in base64) turn
-// logger.bin into logger.csv one piece at a time.
+// logger.bin into logger.csv one piece at a time. The page starts a fresh
+// worker for every file and ends the last one's, and every message carries
+// the number the page gave the file, so that nothing of one file can be taken
+// for another's.
 //
-// Messages in:  {type: "convert", file}        convert the whole file
-//               {type: "rows", id, offset}     the rows of the recording whose
-//                                              block starts at `offset`
-// Messages out: {type: "piece", done, total, console, recordings}
-//               {type: "done", csv}            csv: a Blob, logger.csv
-//               {type: "rows", id, elapsed, samples}
-//               {type: "error", message}
+// Messages in:  {type: "load"}                         load the converter, ahead
+//               {type: "convert", conversion, file}     convert the whole file
+//               {type: "rows", conversion, id, offsets}  the rows of the
+//                   recordings whose blocks start at `offsets` (ascending)
+// Messages out: {type: "piece", conversion, done, total, console, recordings}
+//               {type: "done", conversion, csv}          csv: a Blob, logger.csv
+//               {type: "rows", conversion, id, recordings}  one entry per offset:
+//                   {offset, elapsed, samples, rows, interval, start, stop}
+//                   elapsed: the doubles the rows are written from; samples:
+//                   the signed values; rows: the rows' text as in logger.csv;
+//                   start, stop: the stamps' seven bytes
+//               {type: "error", conversion, message}
 
 const wasmBase64 = "@WASM_BASE64@";
 const blockSize = 256;
+const startStampOffset = 17;
+const stopStampOffset = 24;
+const stampSize = 7;
+const samplesOffset = 32;
 // logger.bin is read 64 pieces (4 MiB) at a time; logger.csv leaves for its
 // Blob in parts of 16 MiB, more than the rows of any one piece.
 const slicePieces = 64;
@@ -60,7 +72,7 @@ function convertPiece(bytes) {
 // converted, and collects the rows in one buffer that becomes a part of the
 // Blob whenever it is full: few reads and few Blob parts, the costly steps in
 // a browser.
-async function convertFile() {
+async function convertFile(conversion) {
   const pieceBytes = converter.piece_input_capacity();
   const sliceBytes = slicePieces * pieceBytes;
   const blobs = [];
@@ -92,6 +104,7 @@ async function convertFile() {
       }
       postMessage({
         type: "piece",
+        conversion,
         done: offset + bytes.length,
         total: file.size,
         console: latin1(view(converter.piece_console(), converter.piece_console_size())),
@@ -100,24 +113,35 @@ async function convertFile() {
     }
   }
   blobs.push(new Blob([rows.subarray(0, rowsBytes)]));
-  postMessage({type: "done", csv: new Blob(blobs, {type: "text/csv"})});
+  postMessage({type: "done", conversion, csv: new Blob(blobs, {type: "text/csv"})});
 }
 
-// The elapsed seconds and samples of one recording, read back from its rows
-// as logger.csv has them: "stamp,elapsed,sample\r\n".
-async function recordingRows(offset) {
-  const bytes = new Uint8Array(await file.slice(offset, offset + blockSize).arrayBuffer());
-  convertPiece(bytes);
-  const rows = latin1(view(converter.piece_csv(), converter.piece_csv_size())).split("\r\n");
-  rows.pop();  // after the last line end
-  const elapsed = new Float64Array(rows.length);
-  const samples = new Float64Array(rows.length);
-  rows.forEach((row, i) => {
-    const fields = row.split(",");
-    elapsed[i] = Number(fields[1]);
-    samples[i] = Number(fields[2]);
-  });
-  return {elapsed, samples};
+// The recordings whose blocks start at `offsets`, read in one slice of the
+// file from the first to the last, each converted by the program's units.
+async function recordingsAt(offsets) {
+  if (offsets.length === 0) return {recordings: [], transfers: []};
+  const from = offsets[0];
+  const bytes = new Uint8Array(await file.slice(from, offsets[offsets.length - 1] + blockSize).arrayBuffer());
+  const recordings = [];
+  const transfers = [];
+  for (const offset of offsets) {
+    const block = bytes.subarray(offset - from, offset - from + blockSize);
+    view(converter.piece_input(), blockSize).set(block);
+    const count = converter.convert_recording();
+    const elapsed = new Float64Array(converter.memory.buffer, converter.recording_elapsed(), count).slice();
+    const samples = new Int8Array(block.buffer, block.byteOffset + samplesOffset, count).slice();
+    recordings.push({
+      offset,
+      elapsed,
+      samples,
+      rows: latin1(view(converter.piece_csv(), converter.piece_csv_size())),
+      interval: converter.recording_interval(),
+      start: Array.from(block.subarray(startStampOffset, startStampOffset + stampSize)),
+      stop: Array.from(block.subarray(stopStampOffset, stopStampOffset + stampSize)),
+    });
+    transfers.push(elapsed.buffer, samples.buffer);
+  }
+  return {recordings, transfers};
 }
 
 async function handle(message) {
@@ -125,13 +149,13 @@ async function handle(message) {
     converter ??= await loadConverter();
     if (message.type === "convert") {
       file = message.file;
-      await convertFile();
+      await convertFile(message.conversion);
     } else if (message.type === "rows") {
-      const {elapsed, samples} = await recordingRows(message.offset);
-      postMessage({type: "rows", id: message.id, elapsed, samples}, [elapsed.buffer, samples.buffer]);
+      const {recordings, transfers} = await recordingsAt(message.offsets);
+      postMessage({type: "rows", conversion: message.conversion, id: message.id, recordings}, transfers);
     }
   } catch (error) {
-    postMessage({type: "error", message: String((error && error.message) || error)});
+    postMessage({type: "error", conversion: message.conversion, message: String((error && error.message) || error)});
   }
 }
 

@@ -8,23 +8,31 @@ Usage: page_test.py --page build-web/logger2csv.html --linux-build build [unitte
 Needs Debian's chromium, chromium-driver and python3-selenium.
 """
 import argparse
+import csv
+import datetime
+import io
 import os
 import pathlib
 import pty
 import subprocess
+import struct
 import sys
 import tempfile
+import time
 import tty
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from browser import start_browser, wait_for
+from logger_blocks import BLOCK, block, consecutive_recordings, stamp
 
 ARGS = None
 DRIVER = None
 DOWNLOADS = None
-BLOCK = 256
+EXAMPLE = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
 
 
 def make_logger_bin(*args):
@@ -36,16 +44,44 @@ def make_logger_bin(*args):
         return path.read_bytes()
 
 
-def block(header, samples, count=None):
-    """One recording block: its 13 header bytes, 14/1/13 9:30:5 to 9:31:4, the samples."""
-    assert len(header) == 13
-    data = bytearray(BLOCK)
-    data[0:13] = header
-    data[17:24] = bytes([0x05, 0x30, 0x09, 0x13, 0x00, 0x01, 0x14])
-    data[24:31] = bytes([0x04, 0x31, 0x09, 0x13, 0x00, 0x01, 0x14])
-    data[31] = len(samples) if count is None else count
-    data[32:32 + len(samples)] = bytes(s & 0xFF for s in samples)
-    return bytes(data)
+def recordings_in(logger_bin):
+    """The recordings of a file, by the record format's own test: header text
+    as a terminal shows it, start stamp, number of rows."""
+    found = []
+    for at in range(0, len(logger_bin) - BLOCK + 1, BLOCK):
+        b = logger_bin[at:at + BLOCK]
+        if b[0:5] == b"Logge" and all(b[5:13]) and b[13] == 0:
+            header = "".join("?" if c < 0x20 or c == 0x7F else chr(c) for c in b[0:13])
+            found.append({"header": header, "start": b[17:24], "rows": min(b[31], 224)})
+    return found
+
+
+def stamp_date(stamp_bytes):
+    """The datetime of a stamp, two-digit years 00-68 in 2000-2068 and 69-99 in
+    1969-1999; None when its bytes are no date."""
+    def decimal(byte):
+        return None if byte >> 4 > 9 or byte & 15 > 9 else (byte >> 4) * 10 + (byte & 15)
+    fields = [decimal(stamp_bytes[i]) for i in (6, 5, 3, 2, 1, 0)]
+    if None in fields:
+        return None
+    year, month, day, hours, minutes, seconds = fields
+    try:
+        return datetime.datetime(year + (2000 if year < 69 else 1900), month, day, hours, minutes, seconds)
+    except ValueError:
+        return None
+
+
+def clock_text(start, elapsed, separator=" "):
+    """The clock time of a sample: the start stamp's datetime plus the elapsed
+    seconds as logger.csv writes them."""
+    hundredths = round(float(elapsed) * 100)
+    moment = start + datetime.timedelta(milliseconds=10 * hundredths)
+    return moment.strftime(f"%Y-%m-%d{separator}%H:%M:%S") + f".{moment.microsecond // 10000:02d}"
+
+
+def csv_rows(csv):
+    """logger.csv's rows as (stamp, elapsed, value)."""
+    return [tuple(line.split(",")) for line in csv.decode("latin-1").split("\r\n")[:-1]]
 
 
 def program_run(logger_bin):
@@ -72,6 +108,11 @@ def program_run(logger_bin):
         process.stderr.close()
         assert process.wait() == 0 and errors == b"", errors
         return (folder / "logger.csv").read_bytes(), console
+
+
+def csv_module_rows(data):
+    """The rows of a saved CSV file, read as RFC 4180 says."""
+    return csv.reader(io.StringIO(data.decode("utf-8"), newline=""))
 
 
 def listed_rows():
@@ -111,6 +152,53 @@ class PageTest(unittest.TestCase):
     def summary(self):
         return DRIVER.execute_script("return document.getElementById('summary').textContent")
 
+    def downloaded(self, name):
+        """The bytes of a file the page saved, once it is complete."""
+        saved = DOWNLOADS / name
+        wait_for(lambda: saved.exists() and not any(p.suffix == ".crdownload" for p in DOWNLOADS.iterdir()), 60,
+                 f"the download of {name}")
+        return saved.read_bytes()
+
+    def clear_downloads(self):
+        for old in DOWNLOADS.iterdir():
+            old.unlink()
+
+    def wait_for_plot(self, points, axis=None):
+        """Waits until the plot shows `points` samples (on `axis`)."""
+        wait_for(lambda: DRIVER.execute_script(
+            "const c = document.getElementById('chart');"
+            "return c.dataset.points === arguments[0] && (!arguments[1] || c.dataset.axis === arguments[1])"
+            " && (arguments[0] === '0' || c.dataset.range !== undefined)",
+            str(points), axis), 20, f"a plot of {points} points")
+
+    def fields(self, list_id):
+        return DRIVER.execute_script(
+            "return Object.fromEntries([...document.querySelectorAll(`#${arguments[0]} dd`)]"
+            ".map(dd => [dd.dataset.field, dd.textContent]))", list_id)
+
+    def chart_range(self):
+        return [float(v) for v in DRIVER.execute_script(
+            "return document.getElementById('chart').dataset.range").split()]
+
+    def active_id(self):
+        return DRIVER.execute_script("return document.activeElement.id")
+
+    def tab_to(self, element_id, backwards=False, most=12):
+        """Presses Tab (or Shift+Tab) until `element_id` has the focus."""
+        for _ in range(most):
+            if self.active_id() == element_id:
+                return
+            keys = ActionChains(DRIVER)
+            if backwards:
+                keys.key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT)
+            else:
+                keys.send_keys(Keys.TAB)
+            keys.perform()
+        self.assertEqual(self.active_id(), element_id, "not reached with Tab")
+
+    def chart_keys(self, *keys):
+        ActionChains(DRIVER).send_keys_to_element(DRIVER.find_element(By.ID, "chart"), *keys).perform()
+
     def expect_program_output(self, logger_bin):
         """Converts in the page and compares with the program."""
         csv, console = program_run(logger_bin)
@@ -123,7 +211,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(listed, console.count(b"\n"))
 
     def test_inputs_convert_exactly_as_the_program_does(self):
-        example = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
+        example = EXAMPLE
         generated = (make_logger_bin("random", 300, 11) + make_logger_bin("noise", 400, 12) +
                      make_logger_bin("random", 50, 13))
         cases = {
@@ -140,21 +228,280 @@ class PageTest(unittest.TestCase):
 
     def test_example_lists_its_recordings_and_plots_the_first(self):
         self.open_page()
-        example = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
-        self.assertEqual(self.convert(example), "done")
+        self.assertEqual(self.convert(EXAMPLE), "done")
         rows = listed_rows()
         self.assertEqual(len(rows), 5)
         self.assertEqual(rows[0], "LoggeABCDEFGH  (3 samples)\n14/1/13 9:30:5 – 14/1/13 9:31:4")
-        points = wait_for(lambda: DRIVER.execute_script(
-            "const p = document.querySelector('#chart polyline'); return p && p.getAttribute('points')"), 10,
-            "the plot")
-        self.assertEqual(len(points.split()), 3)
+        self.wait_for_plot(3)
         # Another recording, chosen with the keyboard: the wave of 200 samples.
         listbox = DRIVER.find_element(By.ID, "recordings")
-        listbox.send_keys("\ue015" * 4)  # arrow down
-        wait_for(lambda: DRIVER.execute_script(
-            "const p = document.querySelector('#chart polyline');"
-            "return p && p.getAttribute('points').split(' ').length === 200"), 10, "the fifth recording's plot")
+        listbox.send_keys(Keys.ARROW_DOWN * 4)
+        self.wait_for_plot(200)
+
+    def test_a_new_file_replaces_a_running_conversion(self):
+        large = make_logger_bin("random", 40000, 5)
+        csv, console = program_run(EXAMPLE)
+        self.open_page()
+        folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
+        (folder / "large.bin").write_bytes(large)
+        (folder / "logger.bin").write_bytes(EXAMPLE)
+        chooser = DRIVER.find_element(By.ID, "logger-bin")
+        chooser.send_keys(str(folder / "large.bin"))
+        wait_for(lambda: DRIVER.execute_script("return document.getElementById('progress').value > 0"), 30,
+                 "the large file's first pieces")
+        self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
+        chooser.send_keys(str(folder / "logger.bin"))
+        wait_for(lambda: DRIVER.execute_script("return document.body.dataset.state === 'done'"), 60, "done")
+        time.sleep(0.5)  # anything late from the large file would have come by now
+        self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
+        self.assertEqual(DRIVER.find_element(By.ID, "status").text, "5 recordings converted.")
+        self.assertEqual(len(listed_rows()), 5)
+        self.assertEqual(self.summary(), console.decode("latin-1"))
+        self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the example's")
+        # All five recordings, saved as one selection: the example's rows alone.
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.HOME)
+        listbox.send_keys(Keys.SHIFT + Keys.END)
+        self.wait_for_plot(219)
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-selection").click()
+        saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH.csv")))
+        self.assertEqual(len(saved), 1 + 219)
+        self.assertEqual({row[0] for row in saved[1:]}, {r["header"] for r in recordings_in(EXAMPLE)} - {
+            "LoggeEMPTY-01"})
+
+    def test_late_replies_are_ignored(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        # A reply to a request since overtaken: the wave's rows are asked for,
+        # then at once the night's; the wave's reply comes and is dropped.
+        DRIVER.execute_script("""
+            window.captions = [];
+            const caption = document.getElementById('chart-caption');
+            new MutationObserver(() => captions.push(caption.textContent))
+                .observe(caption, {childList: true, characterData: true, subtree: true});
+            select(4, 4);
+            setTimeout(() => select(1, 1), 0);""")
+        self.wait_for_plot(8)
+        time.sleep(0.3)
+        captions = DRIVER.execute_script("return captions")
+        self.assertFalse([c for c in captions if "WAVE" in c], captions)
+        self.assertIn("LoggeNIGHT-01", captions[-1])
+        # Replies made up as if from an earlier request, and from the file
+        # before: neither changes the plot or the list.
+        DRIVER.execute_script("""
+            const fake = [{offset: 0, elapsed: new Float64Array([0]), samples: new Int8Array([1]),
+                           rows: '1/1/1 0:0:0,0.00,1\\r\\n', interval: 1, start: [0, 0, 0, 1, 0, 1, 1],
+                           stop: [0, 0, 0, 1, 0, 1, 1]}];
+            receive({type: 'rows', conversion, id: plotRequest - 1, recordings: fake});
+            receive({type: 'rows', conversion: conversion - 1, id: plotRequest, recordings: fake});
+            receive({type: 'piece', conversion: conversion - 1, done: 1, total: 1, console: 'LoggeLATE-0001,0/0/0 0:0:0,0/0/0 0:0:0\\n',
+                     recordings: [{offset: 0, statedCount: 1, rows: 1}]});
+            receive({type: 'error', conversion: conversion - 1, message: 'late'});""")
+        self.wait_for_plot(8)
+        self.assertIn("LoggeNIGHT-01", DRIVER.find_element(By.ID, "chart-caption").text)
+        self.assertEqual(len(listed_rows()), 5)
+        self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
+
+    def test_readout_gives_the_rows_of_logger_csv(self):
+        not_a_date = block(b"LoggeNODATE-1", [5, -6, 7], start=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x00),
+                           stop=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x02))
+        logger_bin = EXAMPLE + not_a_date
+        csv, _ = program_run(logger_bin)
+        rows = csv_rows(csv)
+        found = recordings_in(logger_bin)
+        first_row = [sum(r["rows"] for r in found[:k]) for k in range(len(found))]
+        self.open_page()
+        self.assertEqual(self.convert(logger_bin), "done")
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        # The night recording, which runs past midnight, its samples with the
+        # keyboard; the wave's and the undated one's at chosen samples.
+        for index, samples in ((1, range(8)), (4, (0, 1, 99, 150, 199)), (5, range(3))):
+            with self.subTest(found[index]["header"]):
+                listbox.send_keys(Keys.HOME)
+                listbox.send_keys(Keys.ARROW_DOWN * index)
+                self.wait_for_plot(found[index]["rows"], "clock" if index < 5 else "elapsed")
+                start = stamp_date(found[index]["start"])
+                for i in samples:
+                    if index == 1:
+                        self.chart_keys(Keys.HOME, *([Keys.ARROW_RIGHT] * i))
+                    else:
+                        DRIVER.execute_script("moveReadout(arguments[0])", i)
+                    readout = self.fields("readout")
+                    _, elapsed, value = rows[first_row[index] + i]
+                    self.assertEqual(readout["recording"], found[index]["header"])
+                    self.assertEqual(readout["sample"], f"{i + 1} of {found[index]['rows']}")
+                    self.assertEqual(readout["elapsed"], elapsed)
+                    self.assertEqual(readout["value"], value)
+                    self.assertEqual(readout["clock"], clock_text(start, elapsed) if start else "not a valid date")
+        self.assertEqual(self.fields("readout")["clock"], "not a valid date")
+        self.assertIn("not valid dates", DRIVER.find_element(By.ID, "chart-note").text)
+        # After midnight: 23:59:50 plus 10.00 s.
+        self.assertEqual(clock_text(stamp_date(found[1]["start"]), "10.00"), "2014-01-14 00:00:00.00")
+        # The switch puts any recording on elapsed seconds.
+        listbox.send_keys(Keys.HOME)
+        self.wait_for_plot(3, "clock")
+        DRIVER.find_element(By.ID, "elapsed-axis").click()
+        self.wait_for_plot(3, "elapsed")
+        self.assertEqual(self.chart_range(), [0.0, 40.0])
+
+    def test_zoom_changes_the_range_and_reset_restores_it(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+        self.wait_for_plot(200)
+        whole = self.chart_range()
+        start = stamp_date(recordings_in(EXAMPLE)[4]["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        self.assertEqual(whole, [start, start + 99.5])
+
+        def narrower(before):
+            after = self.chart_range()
+            self.assertTrue(before[0] <= after[0] and after[1] <= before[1] and after[1] - after[0] < before[1] - before[0],
+                            (before, after))
+            return after
+
+        def reset(how):
+            how()
+            wait_for(lambda: self.chart_range() == whole, 5, "the whole range")
+
+        self.chart_keys(Keys.HOME, "+")
+        zoomed = narrower(whole)
+        self.chart_keys("+")
+        narrower(zoomed)
+        self.check_statistics(self.chart_range())
+        reset(lambda: self.chart_keys("0"))
+        self.chart_keys("+")
+        narrower(whole)
+        reset(lambda: DRIVER.find_element(By.ID, "zoom-out").click())
+        over = DRIVER.find_element(By.CSS_SELECTOR, "#chart .u-over")
+        ActionChains(DRIVER).move_to_element_with_offset(over, -100, 0).click_and_hold().move_by_offset(150, 0) \
+            .release().perform()
+        narrower(whole)
+        reset(lambda: ActionChains(DRIVER).double_click(over).perform())
+        DRIVER.execute_script(
+            "arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: -100, clientX: arguments[0]"
+            ".getBoundingClientRect().left + 50, clientY: arguments[0].getBoundingClientRect().top + 50,"
+            " bubbles: true, cancelable: true}))", over)
+        narrower(whole)
+        reset(lambda: self.chart_keys(Keys.ESCAPE))
+        self.check_statistics(whole)
+
+    def check_statistics(self, shown):
+        """The statistics of the wave's samples within `shown`, computed here
+        from the record: x is the start plus the running sum of the interval."""
+        wave = [b for b in (EXAMPLE[i:i + BLOCK] for i in range(0, len(EXAMPLE), BLOCK)) if b.startswith(b"LoggeWAVE")][0]
+        start = stamp_date(wave[17:24]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        interval = 100 / 200
+        elapsed, xs = 0.0, []
+        for _ in range(200):
+            xs.append(start + elapsed)
+            elapsed += interval
+        values = [v - 256 if v > 127 else v for v in wave[32:232]]
+        inside = [i for i, x in enumerate(xs) if shown[0] <= x < shown[1] + 1e-9 * abs(shown[1])]
+        statistics = self.fields("statistics")
+        self.assertEqual(statistics["samples"], str(len(inside)))
+        self.assertEqual(statistics["interval"], "0.5 s")
+        self.assertEqual(statistics["minimum"], str(min(values[i] for i in inside)))
+        self.assertEqual(statistics["maximum"], str(max(values[i] for i in inside)))
+        mean = sum(values[i] for i in inside) / len(inside)
+        self.assertAlmostEqual(float(statistics["mean"].replace(",", "")), mean, delta=1e-5 * max(1, abs(mean)))
+        first = stamp_date(wave[17:24])
+        self.assertEqual(statistics["first"], clock_text(first, f"{inside[0] * interval:.2f}"))
+        self.assertEqual(statistics["last"], clock_text(first, f"{inside[-1] * interval:.2f}"))
+
+    def test_selection_is_saved_as_csv(self):
+        hostile = (block(b'Logge,a"b,c"d', [1, -2], start=stamp(0x99, 0x12, 0x31, 0x23, 0x59, 0x59),
+                         stop=stamp(0x00, 0x01, 0x01, 0x00, 0x00, 0x00)) +
+                   block(b"LoggeNODATE-1", [3], start=stamp(0x14, 0x02, 0x30, 0x00, 0x00, 0x00)) +
+                   block(b"LoggeYEAR-068", [4], start=stamp(0x68, 0x12, 0x31, 0x23, 0x59, 0x59),
+                         stop=stamp(0x68, 0x12, 0x31, 0x23, 0x59, 0x59)) +
+                   block(b"LoggeYEAR-069", [5], start=stamp(0x69, 0x01, 0x01, 0x00, 0x00, 0x00),
+                         stop=stamp(0x69, 0x01, 0x01, 0x00, 0x00, 0x00)) +
+                   make_logger_bin("field", 30, 4))
+        for name, logger_bin, first_name in (("the example", EXAMPLE, "LoggeABCDEFGH.csv"),
+                                             ("generated", hostile, "Logge_a_b_c_d.csv")):
+            with self.subTest(name):
+                csv, _ = program_run(logger_bin)
+                rows = csv_rows(csv)
+                found = recordings_in(logger_bin)
+                self.open_page()
+                self.assertEqual(self.convert(logger_bin), "done")
+                listbox = DRIVER.find_element(By.ID, "recordings")
+                listbox.send_keys(Keys.HOME)
+                listbox.send_keys(Keys.SHIFT + Keys.END)
+                self.wait_for_plot(len(rows))
+                self.clear_downloads()
+                DRIVER.find_element(By.ID, "save-selection").click()
+                saved = list(csv_module_rows(self.downloaded(first_name)))
+                expected = [["recording", "date_time", "elapsed_seconds", "value"]]
+                at = 0
+                for recording in found:
+                    start = stamp_date(recording["start"])
+                    for _ in range(recording["rows"]):
+                        _, elapsed, value = rows[at]
+                        at += 1
+                        expected.append([recording["header"], clock_text(start, elapsed, "T") if start else "",
+                                         elapsed, value])
+                self.assertEqual(len(saved), len(expected))
+                for got, want in zip(saved, expected):
+                    self.assertEqual(got, want)
+
+    def test_plot_is_saved_as_png_of_the_charts_size(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-png").click()
+        png = self.downloaded("LoggeABCDEFGH.png")
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        width, height = struct.unpack(">II", png[16:24])
+        canvas = DRIVER.execute_script("const c = document.querySelector('#chart canvas'); return [c.width, c.height]")
+        self.assertEqual([width, height], canvas)
+        self.assertEqual(height, 320)
+
+    def test_whole_flow_with_the_keyboard(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.execute_script("document.activeElement.blur()")
+        self.tab_to("recordings")
+        ActionChains(DRIVER).send_keys(Keys.ARROW_DOWN).key_down(Keys.SHIFT).send_keys(Keys.ARROW_DOWN) \
+            .key_up(Keys.SHIFT).perform()
+        self.wait_for_plot(16, "clock")
+        self.assertTrue(DRIVER.find_element(By.ID, "chart-caption").text.startswith("2 recordings, LoggeNIGHT-01"))
+        self.tab_to("chart")
+        self.assertEqual(self.fields("readout")["clock"], "2014-01-13 23:59:50.00")
+        ActionChains(DRIVER).send_keys(Keys.ARROW_RIGHT * 4).perform()
+        self.assertEqual(self.fields("readout")["clock"], "2014-01-14 00:00:00.00")
+        whole = self.chart_range()
+        ActionChains(DRIVER).send_keys("+").perform()
+        self.assertLess(self.chart_range()[1] - self.chart_range()[0], whole[1] - whole[0])
+        ActionChains(DRIVER).send_keys("0").perform()
+        self.assertEqual(self.chart_range(), whole)
+        self.tab_to("save-selection", backwards=True)
+        self.clear_downloads()
+        ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+        saved = list(csv_module_rows(self.downloaded("LoggeNIGHT-01.csv")))
+        self.assertEqual(len(saved), 1 + 16)
+        self.assertEqual(saved[5][1], "2014-01-14T00:00:00.00")
+
+    def test_a_thousand_consecutive_recordings_on_one_time_line(self):
+        logger_bin = consecutive_recordings(1000)
+        self.open_page()
+        self.assertEqual(self.convert(logger_bin), "done")
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.HOME)
+        started = time.perf_counter()
+        listbox.send_keys(Keys.SHIFT + Keys.END)
+        self.wait_for_plot(224000, "clock")
+        print(f"\n1,000 recordings selected and plotted in {time.perf_counter() - started:.2f} s", file=sys.stderr)
+        self.assertEqual(DRIVER.execute_script("return shown.y.filter(v => v === null).length"), 999)
+        whole = self.chart_range()
+        first = datetime.datetime(2025, 12, 31, 20, 0, 0, tzinfo=datetime.timezone.utc).timestamp()
+        self.assertEqual(whole[0], first)
+        self.chart_keys(Keys.HOME, "+", "+", "+")
+        self.assertLess(self.chart_range()[1] - self.chart_range()[0], (whole[1] - whole[0]) / 7)
+        self.assertEqual(self.fields("readout")["clock"], "2025-12-31 20:00:00.00")
 
     def test_header_text_is_shown_as_text(self):
         hostile = (block(b"Logge<b>x</b>", [1, 2]) + block(b"Logge\x1b[2J\x07\x9b\xe9a", [3]) +
