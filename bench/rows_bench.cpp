@@ -56,10 +56,10 @@ void recording_rows(benchmark::State& state, int interval) {
   std::vector<std::uint8_t> file = random_recordings(1, 20261211);
   if (interval > 0) {
     const int stop = static_cast<int>(samples_capacity) * interval - 1;
-    const block b = make_block({.start = stamp(0x26, 0x12, 0x12, 0, 0, 0),
-                                .stop = stamp(0x26, 0x12, 0x12, to_bcd(stop / 3600), to_bcd(stop / 60 % 60),
-                                              to_bcd(stop % 60)),
-                                .count = static_cast<std::uint8_t>(samples_capacity)});
+    const block b =
+        make_block({.start = stamp(0x26, 0x12, 0x12, 0, 0, 0),
+                    .stop = stamp(0x26, 0x12, 0x12, to_bcd(stop / 3600), to_bcd(stop / 60 % 60), to_bcd(stop % 60)),
+                    .count = static_cast<std::uint8_t>(samples_capacity)});
     file.assign(b.begin(), b.end());
   }
   const recording record{file.data(), block_size};

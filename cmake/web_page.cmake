@@ -5,7 +5,7 @@
 
 # A reactor: no main(); the page calls the exported functions.
 add_executable(logger2csv_web src/web_main.cpp)
-target_link_libraries(logger2csv_web PRIVATE logger2csv_units logger2csv_warnings)
+target_link_libraries(logger2csv_web PRIVATE logger2csv_conversion logger2csv_warnings)
 target_link_options(logger2csv_web PRIVATE -mexec-model=reactor -Wl,--no-entry -Wl,--strip-all)
 set_target_properties(logger2csv_web PROPERTIES OUTPUT_NAME logger2csv SUFFIX .wasm)
 

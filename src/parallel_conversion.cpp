@@ -125,12 +125,11 @@ bool has_turn(const conversion& c, const read_chunk& chunk) noexcept {
   return c.turn.load(std::memory_order_acquire) == chunk.number;
 }
 
-// A thread about to wait for its turn spins this long first. A turn often
-// comes sooner than a sleeping thread is woken (40-50 us here), and the thread
-// has nothing else to do meanwhile. Measured on a first run with 32-recording
-// chunks: 27 context switches instead of 213, and 0.5 ms of 60 saved. Longer
-// spins (100-1000 us) saved no more, and a thread spinning on the core of the
-// one whose turn it waits for would hold that one up.
+// A thread about to wait for its turn spins this long first: a turn often
+// comes sooner than a sleeping thread is woken, and the thread has nothing
+// else to do meanwhile. Longer spins saved no more, and a thread spinning on
+// the core of the one whose turn it waits for would hold that one up
+// (docs/performance.md).
 constexpr auto spin_before_sleeping = std::chrono::microseconds(20);
 
 void relax() noexcept {
@@ -173,7 +172,7 @@ void put_out(conversion& c, const held_chunk& out) {
   // until it passes the turn on, and failure is written only by the turn.
   if (c.failure == nullptr) {
     print(*c.console, {b.console, out.sizes.console});
-    if (c.console->interactive) flush(*c.console);  // elsewhere, a write per chunk cost 1 ms of 59
+    if (c.console->interactive) flush(*c.console);  // elsewhere a write per chunk only costs time
     if (!write_rows(c, {b.rows, out.sizes.rows}, chunk.read_failed))
       c.failure = "csv file write error\n";
     else if (chunk.read_failed)

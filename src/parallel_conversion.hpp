@@ -23,20 +23,18 @@ namespace logger2csv {
 
 // Recordings per chunk, at most: a chunk of full recordings is about 400 KB of
 // rows. The writes, one after another, are what limits a run once the rows are
-// made fast enough, and fewer, larger ones cost less: 38.5 ms of writing for
-// 40,000 recordings, against 43 ms with 32 per chunk. The chunks still fit the
-// caches and keep peak memory small (4.3 MiB; 6 MiB with 128, which also
-// formats slower). A chunk ends earlier at the end of what was read at once
-// (1024 blocks, 16 the first time), so a stretch without recordings costs few
-// chunks.
+// made fast enough, and fewer, larger ones cost less (a tenth less writing
+// than with 32 per chunk). The chunks still fit the caches and keep peak
+// memory small; larger ones format slower. A chunk ends earlier at the end of
+// what was read at once, so a stretch without recordings costs few chunks.
 inline constexpr std::size_t chunk_recordings = 64;
 // logger.bin is read this many blocks at a time, for few system calls (they
 // cost most under Wine), and handed out a chunk at a time.
 inline constexpr std::size_t read_ahead_blocks = 1024;
 // Except the first read, which is only this many: its chunk is then made and
-// written within a millisecond of the start, where one from a full read took
-// 2 ms (fresh memory is slow to touch the first time), and the writes, which
-// limit a run, begin that much sooner.
+// written within a millisecond of the start, sooner than one from a full read
+// (fresh memory is slow to touch the first time), and the writes, which limit
+// a run, begin that much sooner.
 inline constexpr std::size_t first_read_blocks = 16;
 // At most this many threads convert, the caller's among them.
 inline constexpr std::size_t max_conversion_threads = 4;

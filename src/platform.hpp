@@ -102,8 +102,8 @@ struct thread_handle {
 // Runs run(argument) on a new thread; false if the system gives none. Linux:
 // the thread begins on a core other than the caller's, if the process may use
 // another, and is free to move from its first instruction on. Left to itself
-// the kernel here often queued a new thread behind its creator for 2-4 ms
-// while the other core idled, a twentieth of a whole conversion.
+// the kernel often queued a new thread behind its creator while the other
+// core idled, for as much as a twentieth of a whole conversion.
 bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept;
 
 // Waits until a thread from start_thread() has ended.

@@ -45,8 +45,7 @@ bool lock(int fd, int operation) noexcept {
 
 // ext4 takes a file truncated to nothing for one being rewritten in place
 // and, when any descriptor of it is closed, starts writing all its unwritten
-// data to disk in the closing process: 8-40 ms here for 250 MB of rows, spent
-// after the conversion is done. The mark is dropped at the first close, which
+// data to disk in the closing process, after the conversion is done. The mark is dropped at the first close, which
 // costs nothing while the file holds no data yet. So a second descriptor is
 // opened through /proc and closed at once, and the rows of a re-run go to disk
 // on the kernel's usual schedule, as those of a first run do. It is opened for

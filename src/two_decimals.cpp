@@ -148,8 +148,8 @@ constexpr std::uint32_t six_digit_hundredths = 100'000'000;
 }
 
 // `hundredths` / 100 as "integer.dd", with a leading '-' when `negative`.
-// Inlined into each of its calls, which GCC would not do for its size: that
-// makes a row 8 % faster.
+// Inlined into each of its calls, which GCC would not do for its size: a row
+// costs 8 % less so.
 [[gnu::always_inline]] inline char* write_hundredths(char* out, bool negative, std::uint64_t hundredths) noexcept {
   if (negative) *out++ = '-';
   if (hundredths < six_digit_hundredths) return write_six_digit_hundredths(out, static_cast<std::uint32_t>(hundredths));
@@ -254,8 +254,8 @@ namespace {
 // half as p, and p's integer part and that side give the hundredths. The
 // test asks for more than p * 2^-51 (at least two ulps) as a margin; exact
 // halves and values closer to one go the exact way, as do values outside the
-// range, infinities and NaNs. Against the exact path alone a row takes 3.25
-// instead of 3.65 ns. write_small_two_decimals below rounds the same way.
+// range, infinities and NaNs. The exact path alone costs a row a tenth more.
+// write_small_two_decimals below rounds the same way.
 char* write_two_decimals(char* out, double value) noexcept {
   // Below this even the 17-digit rounding stays under 0.005.
   constexpr double below_half_hundredth = 0.004;

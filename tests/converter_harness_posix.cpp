@@ -64,14 +64,30 @@ run_result run_converter(const fs::path& dir, const run_options& options) {
   }
   if (::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
-  std::vector<std::string> argv_text{LOGGER2CSV_EXE};
+  std::vector<std::string> argv_text;
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+#ifdef LOGGER2CSV_EXE_EMULATOR
+  // A converter built for another processor runs under its emulator, which
+  // takes a library to preload as an option of its own: in the environment
+  // it would be offered to the emulator's host programs too.
+  for (const char* part : {LOGGER2CSV_EXE_EMULATOR}) argv_text.emplace_back(part);
+  for (const std::string& setting : options.environment) {
+    if (setting.starts_with("LD_PRELOAD=")) {
+      argv_text.emplace_back("-E");
+      argv_text.push_back(setting);
+    } else {
+      env_text.push_back(setting);
+    }
+  }
+#else
+  env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
+#endif
+  argv_text.emplace_back(LOGGER2CSV_EXE);
   argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-  env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> env;
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);

@@ -1,29 +1,39 @@
 #!/usr/bin/env bash
-# logger.csv from logger2csv.exe must be byte for byte the Linux build's, and
-# its console lines the same but for CR LF line ends.
-# Usage: same_output_as_linux.sh LINUX_BUILD_DIR RUNNER WINDOWS_EXE
+# logger.csv from a cross-built converter (logger2csv.exe under Wine, or an
+# ARM build under qemu) must be byte for byte the x86-64 Linux build's, and
+# its console lines the same but, on Windows, for CR LF line ends.
+# Usage: same_output_as_linux.sh LINUX_BUILD_DIR RUNNER... PROGRAM
 set -euo pipefail
-linux_build=$1 runner=$2 windows_exe=$3
+linux_build=$1
+shift
+runner=("${@:1:$#-1}") program=${*: -1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 check() {  # NAME: converts $work/NAME/logger.bin with both builds
   local dir=$work/$1
-  mkdir -p "$dir/linux" "$dir/windows"
+  mkdir -p "$dir/linux" "$dir/other"
   cp "$dir/logger.bin" "$dir/linux/"
-  cp "$dir/logger.bin" "$dir/windows/"
+  cp "$dir/logger.bin" "$dir/other/"
   (cd "$dir/linux" && "$linux_build/logger2csv" >console.txt)
-  (cd "$dir/windows" && "$runner" "$windows_exe" >console.txt)
-  sed 's/$/\r/' "$dir/linux/console.txt" >"$dir/linux/console-crlf.txt"
-  cmp "$dir/linux/logger.csv" "$dir/windows/logger.csv"
-  cmp "$dir/linux/console-crlf.txt" "$dir/windows/console.txt"
-  echo "$1: $(wc -l <"$dir/windows/logger.csv") identical rows, $(wc -l <"$dir/windows/console.txt") console lines"
+  (cd "$dir/other" && "${runner[@]}" "$program" >console.txt)
+  if [[ $program == *.exe ]]; then
+    sed 's/$/\r/' "$dir/linux/console.txt" >"$dir/linux/console-expected.txt"
+  else
+    cp "$dir/linux/console.txt" "$dir/linux/console-expected.txt"
+  fi
+  cmp "$dir/linux/logger.csv" "$dir/other/logger.csv"
+  cmp "$dir/linux/console-expected.txt" "$dir/other/console.txt"
+  echo "$1: $(wc -l <"$dir/other/logger.csv") identical rows, $(wc -l <"$dir/other/console.txt") console lines"
 }
 
-mkdir -p "$work/example" "$work/random" "$work/noise"
+mkdir -p "$work/example" "$work/random" "$work/noise" "$work/field"
 "$linux_build/make_logger_bin" example "$work/example/logger.bin"
 check example
 "$linux_build/make_logger_bin" random "$work/random/logger.bin" 3000 11
 check random
 "$linux_build/make_logger_bin" noise "$work/noise/logger.bin" 3000 11
 check noise
+# Recordings as loggers write them: every interval, stamps that are not BCD.
+"$linux_build/make_logger_bin" field "$work/field/logger.bin" 3000 11
+check field

@@ -39,11 +39,14 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "example") == 0) {
     file = example_file();
   } else if (argc == 5 && std::strcmp(argv[1], "random") == 0) {
-    file = random_recordings(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+    file = random_recordings(static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10)),
+                             std::strtoull(argv[4], nullptr, 10));
   } else if (argc == 5 && std::strcmp(argv[1], "field") == 0) {
-    file = field_recordings(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+    file = field_recordings(static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10)),
+                            std::strtoull(argv[4], nullptr, 10));
   } else if (argc == 5 && std::strcmp(argv[1], "noise") == 0) {
-    file = noisy_recordings(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+    file = noisy_recordings(static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10)),
+                            std::strtoull(argv[4], nullptr, 10));
   } else {
     return usage();
   }

@@ -1,0 +1,17 @@
+# The common part of the ARM Linux toolchain files: Debian's cross compiler
+# for LOGGER2CSV_TRIPLET, its libraries in /usr/LOGGER2CSV_TRIPLET, and the
+# programs built here, the tests among them, run under qemu-user through the
+# wrapper beside this file. The .deb gets LOGGER2CSV_DEBIAN_ARCH.
+set(CMAKE_SYSTEM_NAME Linux)
+
+set(CMAKE_C_COMPILER ${LOGGER2CSV_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${LOGGER2CSV_TRIPLET}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${LOGGER2CSV_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-qemu;${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${LOGGER2CSV_DEBIAN_ARCH})
