@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "converter_harness.hpp"
@@ -36,15 +37,19 @@ std::vector<std::uint8_t> bytes_of(const fs::path& file) {
   return {text.begin(), text.end()};
 }
 
+// Runs `check` on every seed and regression of a fuzz target: the files of
+// fuzz/`seeds` and fuzz/`regressions`, of which the seeds are at least
+// `least_seeds`.
+void expect_all_hold(std::string (*check)(std::span<const std::uint8_t>), const char* seeds, const char* regressions,
+                     std::size_t least_seeds) {
+  const std::vector<fs::path> seed_files = inputs_in(seeds);
+  EXPECT_GE(seed_files.size(), least_seeds) << "the seed corpus is missing";
+  for (const char* folder : {seeds, regressions})
+    for (const fs::path& file : inputs_in(folder)) EXPECT_EQ(check(bytes_of(file)), "") << file;
+}
+
 TEST(ConversionCheck, HoldsOnTheFuzzersSeedsAndRegressions) {
-  std::size_t files = 0;
-  for (const char* folder : {"corpus", "regressions"}) {
-    for (const fs::path& file : inputs_in(folder)) {
-      ++files;
-      EXPECT_EQ(check_conversion(bytes_of(file)), "") << file;
-    }
-  }
-  EXPECT_GE(files, 5u) << "the seed corpus is missing";
+  expect_all_hold(check_conversion, "corpus", "regressions", 5);
 }
 
 TEST(ConversionCheck, HoldsOnGeneratedFiles) {
@@ -66,14 +71,7 @@ TEST(ConversionCheck, HoldsOnEveryCutOfTheExample) {
 using logger2csv::checking::check_pipeline;
 
 TEST(PipelineCheck, HoldsOnTheFuzzersSeedsAndRegressions) {
-  std::size_t files = 0;
-  for (const char* folder : {"pipeline-corpus", "pipeline-regressions"}) {
-    for (const fs::path& file : inputs_in(folder)) {
-      ++files;
-      EXPECT_EQ(check_pipeline(bytes_of(file)), "") << file;
-    }
-  }
-  EXPECT_GE(files, 4u) << "the seed corpus is missing";
+  expect_all_hold(check_pipeline, "pipeline-corpus", "pipeline-regressions", 4);
 }
 
 // The settings of a pipeline check's input, then `pattern`.
