@@ -113,7 +113,10 @@ std::size_t elapsed_times(std::span<double, samples_capacity> out, recording rec
   if (rows == 0) return 0;
   const double interval = sample_interval(record);
   double elapsed = 0.0;  // summed as format_rows() sums it
-  for (std::size_t i = 0; i < rows; ++i, elapsed += interval) out[i] = elapsed;
+  for (std::size_t i = 0; i < rows; ++i) {
+    out[i] = elapsed;
+    elapsed += interval;
+  }
   return rows;
 }
 
