@@ -77,13 +77,16 @@ BENCHMARK_CAPTURE(recording_rows, hour, 16);
 BENCHMARK_CAPTURE(recording_rows, day, 385);
 
 // A chunk as the conversion makes it: chunk_recordings different recordings'
-// rows and console lines into buffers of chunk size. With `copied`, the rows are then
-// copied into fresh memory each time, as the kernel copies them into the page
-// cache, which pushes the buffers out of the nearer caches; the copy alone is
-// timed too, so the formatting's own share can be told. Items are rows.
-void chunk(benchmark::State& state) {
+// rows and console lines into buffers of chunk size, the recordings full ones
+// of up to two hours (`random`) or as loggers write them (`field`). With
+// `copied`, the rows are then copied into fresh memory each time, as the
+// kernel copies them into the page cache, which pushes the buffers out of the
+// nearer caches; the copy alone is timed too, so the formatting's own share
+// can be told. Items are rows.
+void chunk(benchmark::State& state, bool field) {
   constexpr std::size_t recordings = chunk_recordings;
-  const std::vector<std::uint8_t> file = builder::random_recordings(recordings, 20261211);
+  const std::vector<std::uint8_t> file =
+      field ? builder::field_recordings(recordings, 20261211) : builder::random_recordings(recordings, 20261211);
   static std::array<char, recordings * rows_max_chars> rows;
   static std::array<char, recordings * console_line_max_chars> console;
   static std::vector<char> page_cache(std::size_t{64} << 20);
@@ -101,10 +104,14 @@ void chunk(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   std::size_t count = 0;
-  for (std::size_t r = 0; r < recordings; ++r) count += row_count(recording{file.data() + r * block_size, block_size});
+  for (std::size_t at = 0; at < file.size(); at += block_size) {
+    const block_bytes block{file.data() + at, block_size};
+    if (is_recording(block)) count += row_count(block);
+  }
   state.counters["per_row"] = per_item(count);
 }
-BENCHMARK(chunk)->ArgNames({"format", "copied"})->Args({1, 0})->Args({1, 1})->Args({0, 1});
+BENCHMARK_CAPTURE(chunk, random, false)->ArgNames({"format", "copied"})->Args({1, 0})->Args({1, 1})->Args({0, 1});
+BENCHMARK_CAPTURE(chunk, field, true)->ArgNames({"format", "copied"})->Args({1, 0})->Args({1, 1})->Args({0, 1});
 
 }  // namespace
 
