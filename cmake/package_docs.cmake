@@ -10,8 +10,8 @@
 
 cmake_policy(VERSION 3.25)
 
-# "Sat, 12 Dec 2026 00:00:00 +0000" for the date YEAR-MONTH-DAY.
-function(debian_date year month day out)
+# "Sat, 12 Dec 2026 0H:00:00 +0000" for the date YEAR-MONTH-DAY and HOUR.
+function(debian_date year month day hour out)
   # Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's
   # days_from_civil), for string(TIMESTAMP), which formats only a moment given
   # as SOURCE_DATE_EPOCH.
@@ -29,7 +29,7 @@ function(debian_date year month day out)
   math(EXPR doy "(153 * ${shifted} + 2) / 5 + ${d} - 1")
   math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
   math(EXPR days "${era} * 146097 + ${doe} - 719468")
-  math(EXPR seconds "${days} * 86400")
+  math(EXPR seconds "${days} * 86400 + ${hour} * 3600")
   set(saved "$ENV{SOURCE_DATE_EPOCH}")
   set(ENV{SOURCE_DATE_EPOCH} ${seconds})
   string(TIMESTAMP text "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -47,6 +47,15 @@ endforeach()
 # headings become "  Kind:" lines and its "- " items Debian's "  * " items,
 # continued lines indented to match. [Unreleased] is left out.
 file(STRINGS "${CHANGELOG}" lines)
+# Debian wants each release newer than the one before it, and CHANGELOG.md
+# gives days: a release on the day of older ones is dated an hour after
+# midnight for each of them.
+set(release_dates "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## \\[[0-9.]+\\] - ([0-9-]+)$")
+    list(APPEND release_dates "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
 set(debian "")
 set(entry "")      # the release being read, or empty
 set(newest "")
@@ -61,7 +70,17 @@ foreach(line IN LISTS lines)
       if(NOT newest)
         set(newest "${entry}")
       endif()
-      debian_date(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} entry_date)
+      set(year ${CMAKE_MATCH_2})
+      set(month ${CMAKE_MATCH_3})
+      set(day ${CMAKE_MATCH_4})
+      list(POP_FRONT release_dates)
+      set(hour 0)
+      foreach(older IN LISTS release_dates)
+        if(older STREQUAL "${year}-${month}-${day}")
+          math(EXPR hour "${hour} + 1")
+        endif()
+      endforeach()
+      debian_date(${year} ${month} ${day} ${hour} entry_date)
       string(APPEND debian "logger2csv (${entry}) unstable; urgency=medium\n")
     elseif(NOT line MATCHES "^## \\[Unreleased\\]$")
       message(FATAL_ERROR "${CHANGELOG}: not a release heading: ${line}")
