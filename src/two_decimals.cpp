@@ -116,20 +116,23 @@ constexpr std::uint32_t six_digit_hundredths = 100'000'000;
 // to find where the text ends, so that the next row's bytes need not wait for
 // this value's digits: with the division, rows of a day-long recording
 // (elapsed times past 10,000 s) cost a fifth more than an hour-long one's.
-// Writes up to 4 bytes past the text, 12 in all at most.
+// The branches test the commonest lengths first. Writes up to 4 bytes past
+// the text, 12 in all at most.
 [[gnu::always_inline]] inline char* write_six_digit_hundredths(char* out, std::uint32_t hundredths) noexcept {
   const std::uint32_t high = hundredths / 10000;              // the integer part's digits above its tens
   const std::uint32_t last_four = hundredths - high * 10000;  // its tens and units, and the decimals
-  if (high >= 1000) [[unlikely]] {                            // 100,000 s and more: only stamps that are not BCD
-    std::memcpy(out, digit_pair(high / 100), 2);
-    std::memcpy(out + 2, digit_pair(high % 100), 2);
-    out += 4;
-  } else if (high >= 100) {
-    std::memcpy(out, three_digit_table[high].data(), 4);
-    out += 3;
-  } else if (high >= 10) {
-    std::memcpy(out, digit_pair(high), 2);
-    out += 2;
+  if (high >= 10) {
+    if (high < 100) {
+      std::memcpy(out, digit_pair(high), 2);
+      out += 2;
+    } else if (high < 1000) [[likely]] {
+      std::memcpy(out, three_digit_table[high].data(), 4);
+      out += 3;
+    } else {  // 100,000 s and more: only stamps that are not BCD
+      std::memcpy(out, digit_pair(high / 100), 2);
+      std::memcpy(out + 2, digit_pair(high % 100), 2);
+      out += 4;
+    }
   } else if (high > 0) {
     *out++ = static_cast<char>('0' + high);
   }
