@@ -21,7 +21,7 @@ namespace logger2csv::checking {
 //               file ends there); bit 1: the console is interactive
 //   bytes 1-2   repetitions of the pattern, less one (little-endian)
 //   bytes 3-6   bytes delivered before the end or the failure, when fewer
-//               than the repeated pattern (little-endian)
+//               than the repeated pattern (little-endian; 0: all of it)
 //   the rest    the pattern
 //
 // logger.bin is capped at pipeline_max_input bytes.

@@ -45,14 +45,15 @@ bool lock(int fd, int operation) noexcept {
 
 // ext4 takes a file truncated to nothing for one being rewritten in place
 // and, when any descriptor of it is closed, starts writing all its unwritten
-// data to disk in the closing process, after the conversion is done. The mark is dropped at the first close, which
-// costs nothing while the file holds no data yet. So a second descriptor is
-// opened through /proc and closed at once, and the rows of a re-run go to disk
-// on the kernel's usual schedule, as those of a first run do. It is opened for
-// reading only, so that a program waiting for logger.csv to be closed after
-// writing is not woken by it; the lock belongs to the first descriptor and
-// stays. Where there is no such mark this does nothing, and its failure
-// changes only speed.
+// data to disk in the closing process, after the conversion is done. The
+// mark is dropped at the first close, which costs nothing while the file
+// holds no data yet. So a second descriptor is opened through /proc and
+// closed at once, and the rows of a re-run go to disk on the kernel's usual
+// schedule, as those of a first run do. It is opened for reading only, so
+// that a program waiting for logger.csv to be closed after writing is not
+// woken by it; the lock belongs to the first descriptor and stays. Where
+// there is no such mark this does nothing, and its failure changes only
+// speed.
 void drop_rewrite_mark([[maybe_unused]] int fd) noexcept {
 #ifdef __linux__
   constexpr std::string_view folder = "/proc/self/fd/";

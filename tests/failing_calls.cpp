@@ -127,43 +127,28 @@ int flock(int fd, int operation) {
   return next(fd, operation);
 }
 
-}  // extern "C"
-
-namespace {
-
-// open() or open64(), as `name` says, failing for /dev/null when asked to.
-int open_as(const char* name, const char* path, int flags, va_list rest) {
+int open(const char* path, int flags, ...) {
   mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) mode = static_cast<mode_t>(va_arg(rest, unsigned));
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = static_cast<mode_t>(va_arg(rest, unsigned));
+    va_end(rest);
+  }
   if (const int error = errno_from("LOGGER2CSV_TEST_DEV_NULL_ERRNO");
       error != 0 && std::strcmp(path, "/dev/null") == 0) {
     errno = error;
     return -1;
   }
-  auto* const next = next_definition<int(const char*, int, ...)>(name);
-  return next(path, flags, mode);
+  // The C library's open64(), for both names: with large-file semantics, which
+  // a program built with 64-bit file offsets on a 32-bit system asks for and
+  // on 64-bit Linux every open has.
+  static auto* const next = next_definition<int(const char*, int, ...)>("open64");
+  return next(path, flags | O_LARGEFILE, mode);
 }
 
-}  // namespace
-
-extern "C" {
-
-// Both names: a program built with 64-bit file offsets on a 32-bit system
-// calls open64(); on 64-bit Linux the two are one function.
-int open(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = open_as("open", path, flags, rest);
-  va_end(rest);
-  return fd;
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = open_as("open64", path, flags, rest);
-  va_end(rest);
-  return fd;
-}
+// A program built with 64-bit file offsets on a 32-bit system calls open64();
+// on 64-bit Linux the two are one function.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 }  // extern "C"

@@ -54,7 +54,7 @@ let objectUrls = [];   // of logger.csv and of saved selections and plots: revok
 let selection = {anchor: -1, focus: -1, first: -1, last: -1};
 let plotRequest = 0;   // the id of the newest request for the selection's rows
 let plotPending = false;
-let requested = null;  // {id, first, last}: the recordings of the request sent last
+let requested = null;  // {first, last}: the recordings of the request sent last
 let shown = null;      // the plotted selection: see buildPlot()
 let chart = null;      // the uPlot instance
 
@@ -91,7 +91,6 @@ function start(file) {
   recordings = [];
   consoleText = [];
   selection = {anchor: -1, focus: -1, first: -1, last: -1};
-  plotPending = false;
   clearPlot();
   page.list.removeAttribute("aria-activedescendant");
   page.list.scrollTop = 0;
@@ -267,8 +266,8 @@ page.list.addEventListener("keydown", (event) => {
 });
 
 // Asks the worker for the selection's rows once the current event is over, so
-// that a key held down asks once per step the page can show. A reply to an
-// earlier request, for a selection since changed, is dropped.
+// that a key held down asks once per step the page can show. Each call takes
+// a new id at once, so a reply to any request sent before it is dropped.
 function requestPlot() {
   plotRequest += 1;
   if (plotPending) return;
@@ -276,8 +275,7 @@ function requestPlot() {
   setTimeout(() => {
     plotPending = false;
     if (selection.first < 0) return;
-    plotRequest += 1;
-    requested = {id: plotRequest, first: selection.first, last: selection.last};
+    requested = {first: selection.first, last: selection.last};
     const offsets = recordings.slice(selection.first, selection.last + 1).map((r) => r.offset);
     worker.postMessage({type: "rows", conversion, id: plotRequest, offsets});
   }, 0);

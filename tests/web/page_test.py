@@ -317,6 +317,7 @@ class PageTest(unittest.TestCase):
         listbox = DRIVER.find_element(By.ID, "recordings")
         # The night recording, which runs past midnight, its samples with the
         # keyboard; the wave's and the undated one's at chosen samples.
+        shown = {}  # (recording, sample): the readout
         for index, samples in ((1, range(8)), (4, (0, 1, 99, 150, 199)), (5, range(3))):
             with self.subTest(found[index]["header"]):
                 listbox.send_keys(Keys.HOME)
@@ -329,6 +330,7 @@ class PageTest(unittest.TestCase):
                     else:
                         DRIVER.execute_script("moveReadout(arguments[0])", i)
                     readout = self.fields("readout")
+                    shown[index, i] = readout
                     _, elapsed, value = rows[first_row[index] + i]
                     self.assertEqual(readout["recording"], found[index]["header"])
                     self.assertEqual(readout["sample"], f"{i + 1} of {found[index]['rows']}")
@@ -337,8 +339,8 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(readout["clock"], clock_text(start, elapsed) if start else "not a valid date")
         self.assertEqual(self.fields("readout")["clock"], "not a valid date")
         self.assertIn("not valid dates", DRIVER.find_element(By.ID, "chart-note").text)
-        # After midnight: 23:59:50 plus 10.00 s.
-        self.assertEqual(clock_text(stamp_date(found[1]["start"]), "10.00"), "2014-01-14 00:00:00.00")
+        # After midnight: 23:59:50 plus 10.00 s, on the next day.
+        self.assertEqual(shown[1, 4]["clock"], "2014-01-14 00:00:00.00")
         # The switch puts any recording on elapsed seconds.
         listbox.send_keys(Keys.HOME)
         self.wait_for_plot(3, "clock")
@@ -502,6 +504,27 @@ class PageTest(unittest.TestCase):
         self.chart_keys(Keys.HOME, "+", "+", "+")
         self.assertLess(self.chart_range()[1] - self.chart_range()[0], (whole[1] - whole[0]) / 7)
         self.assertEqual(self.fields("readout")["clock"], "2025-12-31 20:00:00.00")
+
+    def test_field_like_file_plots_its_first_two_thousand_recordings(self):
+        # 40,000 recordings as loggers write them: intervals up to 15 min, so
+        # recordings of up to 56 hours, a few with stamps that are no dates,
+        # noise between. Shift+End from the first selects at most 2,000.
+        logger_bin = make_logger_bin("field", 40000, 21)
+        found = recordings_in(logger_bin)
+        self.assertEqual(len(found), 40000)
+        self.open_page()
+        self.assertEqual(self.convert(logger_bin), "done")
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.HOME)
+        listbox.send_keys(Keys.SHIFT + Keys.END)
+        self.wait_for_plot(sum(r["rows"] for r in found[:2000]), "elapsed")
+        self.assertTrue(DRIVER.find_element(By.ID, "chart-caption").text.startswith("2,000 recordings, Logge00000000 "))
+        self.assertIn("not valid dates", DRIVER.find_element(By.ID, "chart-note").text)
+        self.assertEqual(DRIVER.execute_script("return selection.last"), 1999)
+        self.chart_keys(Keys.END)
+        last = found[1999]
+        self.assertEqual(self.fields("readout")["recording"], last["header"])
+        self.assertEqual(self.fields("readout")["sample"], f"{last['rows']} of {last['rows']}")
 
     def test_header_text_is_shown_as_text(self):
         hostile = (block(b"Logge<b>x</b>", [1, 2]) + block(b"Logge\x1b[2J\x07\x9b\xe9a", [3]) +
