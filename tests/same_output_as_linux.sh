@@ -10,13 +10,24 @@ runner=("${@:1:$#-1}") program=${*: -1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+run() {  # DIR COMMAND...: the converter in DIR, its console in DIR/console.txt
+  local dir=$1 status=0
+  shift
+  (cd "$dir" && "$@" >console.txt) || status=$?
+  if ((status != 0)); then  # its failure message is the console's last line
+    echo "$dir: status $status, console ends: $(tail -c 200 "$dir/console.txt")" >&2
+    ls -l "$dir" >&2
+    return "$status"
+  fi
+}
+
 check() {  # NAME: converts $work/NAME/logger.bin with both builds
   local dir=$work/$1
   mkdir -p "$dir/linux" "$dir/other"
   cp "$dir/logger.bin" "$dir/linux/"
   cp "$dir/logger.bin" "$dir/other/"
-  (cd "$dir/linux" && "$linux_build/logger2csv" >console.txt)
-  (cd "$dir/other" && "${runner[@]}" "$program" >console.txt)
+  run "$dir/linux" "$linux_build/logger2csv"
+  run "$dir/other" "${runner[@]}" "$program"
   if [[ $program == *.exe ]]; then
     sed 's/$/\r/' "$dir/linux/console.txt" >"$dir/linux/console-expected.txt"
   else
