@@ -37,10 +37,13 @@
 
 namespace {
 
-int errno_from(const char* variable) {
+// The number a variable holds; 0 when it is not set.
+std::size_t size_from(const char* variable) {
   const char* value = std::getenv(variable);
-  return value != nullptr ? std::atoi(value) : 0;
+  return value != nullptr ? std::strtoull(value, nullptr, 10) : 0;
 }
+
+int errno_from(const char* variable) { return static_cast<int>(size_from(variable)); }
 
 template <typename Function>
 Function* next_definition(const char* name) {
@@ -57,21 +60,15 @@ bool names(int fd, std::string_view file_name) {
 bool is_logger_bin(int fd) { return names(fd, "/logger.bin"); }
 bool is_logger_csv(int fd) { return names(fd, "/logger.csv"); }
 
-std::size_t size_from(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr ? std::strtoull(value, nullptr, 10) : 0;
-}
-
 }  // namespace
 
 extern "C" {
 
 ssize_t read(int fd, void* buffer, size_t size) {
   static auto* const next = next_definition<ssize_t(int, void*, size_t)>("read");
-  const char* limit_text = std::getenv("LOGGER2CSV_TEST_READ_FAILS_AFTER");
-  if (limit_text == nullptr || !is_logger_bin(fd)) return next(fd, buffer, size);
+  if (std::getenv("LOGGER2CSV_TEST_READ_FAILS_AFTER") == nullptr || !is_logger_bin(fd)) return next(fd, buffer, size);
   static std::atomic<std::size_t> delivered = 0;
-  const std::size_t limit = std::strtoull(limit_text, nullptr, 10);
+  const std::size_t limit = size_from("LOGGER2CSV_TEST_READ_FAILS_AFTER");
   if (delivered >= limit) {
     errno = EIO;
     return -1;
