@@ -700,10 +700,16 @@ page.elapsedAxis.addEventListener("change", () => {
 
 // ---- Saving the selection and the plot.
 
-// A name for saved files from the first recording's header: letters, digits,
-// "-" and "_" kept, anything else "_".
+// The plotted recordings in file order. The selection may have moved on since
+// they were plotted (its rows not yet back): what is saved is what is shown.
+function shownInFileOrder() {
+  return [...shown.parts].sort((a, b) => a.offset - b.offset);
+}
+
+// A name for saved files from the first shown recording's header: letters,
+// digits, "-" and "_" kept, anything else "_".
 function fileName(extension) {
-  const header = recordings[selection.first]?.header ?? "selection";
+  const header = shownInFileOrder()[0].recording.header;
   return `${header.replace(/[^A-Za-z0-9_-]/g, "_") || "recording"}.${extension}`;
 }
 
@@ -728,8 +734,7 @@ function csvField(text) {
 // logger.csv, value. UTF-8 with CR LF line ends.
 function selectionCsv() {
   const lines = ["recording,date_time,elapsed_seconds,value"];
-  const parts = [...shown.parts].sort((a, b) => a.offset - b.offset);
-  for (const part of parts) {
+  for (const part of shownInFileOrder()) {
     const header = csvField(part.recording.header);
     for (let i = 0; i < part.elapsed.length; i++) {
       const text = elapsedText(part, i);
@@ -757,7 +762,8 @@ page.savePng.addEventListener("click", () => {
   context.fillStyle = background && background !== "rgba(0, 0, 0, 0)" ? background : "#fff";
   context.fillRect(0, 0, canvas.width, canvas.height);
   context.drawImage(source, 0, 0);
-  canvas.toBlob((blob) => save(blob, fileName("png")), "image/png");
+  const name = fileName("png");  // now: the blob comes later, perhaps after another plot
+  canvas.toBlob((blob) => save(blob, name), "image/png");
 });
 
 // ---- Choosing and dropping the file.

@@ -304,6 +304,31 @@ class PageTest(unittest.TestCase):
         self.assertEqual(len(listed_rows()), 5)
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
 
+    def test_saving_before_the_next_plot_saves_what_is_shown(self):
+        csv, _ = program_run(EXAMPLE)
+        found = recordings_in(EXAMPLE)
+        wave, night = found[4]["header"], found[1]["header"]
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.execute_script("select(4, 4)")
+        self.wait_for_plot(200)
+        # Another recording chosen, and both saves clicked before its rows are
+        # back: the files are the wave's, named after it.
+        self.clear_downloads()
+        DRIVER.execute_script("""
+            select(1, 1);
+            document.getElementById('save-selection').click();
+            document.getElementById('save-png').click();""")
+        saved = list(csv_module_rows(self.downloaded(f"{wave}.csv")))
+        before = sum(r["rows"] for r in found[:4])
+        wave_rows = csv_rows(csv)[before:before + found[4]["rows"]]
+        self.assertEqual([row[0] for row in saved[1:]], [wave] * len(wave_rows))
+        self.assertEqual([row[2:] for row in saved[1:]], [[elapsed, value] for _, elapsed, value in wave_rows])
+        self.assertEqual(self.downloaded(f"{wave}.png")[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(sorted(p.name for p in DOWNLOADS.iterdir()), sorted([f"{wave}.csv", f"{wave}.png"]))
+        self.wait_for_plot(found[1]["rows"])
+        self.assertIn(night, DRIVER.find_element(By.ID, "chart-caption").text)
+
     def test_readout_gives_the_rows_of_logger_csv(self):
         not_a_date = block(b"LoggeNODATE-1", [5, -6, 7], start=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x00),
                            stop=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x02))
