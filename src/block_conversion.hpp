@@ -22,8 +22,10 @@ struct converted_blocks {
 // For every recording among the whole blocks of `blocks`, in order, writes its
 // rows to `rows` and its console line, in `style`, to `console`; returns both
 // ends. A part of a block at the end is passed over, as are blocks that are no
-// recording. Writes at most rows_max_chars to `rows` and
-// console_line_max_chars to `console` per whole block.
+// recording. Writes at most console_line_max_chars to `console` per whole
+// block. Each recording's rows may use rows_max_chars of `rows` from their
+// start: room for rows_max_chars per whole block gives that, and so does room
+// for the sum of the recordings' rows_chars_bound() and rows_max_chars more.
 converted_blocks convert_blocks(std::span<const std::uint8_t> blocks, char* rows, char* console,
                                 header_style style) noexcept;
 

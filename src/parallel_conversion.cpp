@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -18,13 +19,22 @@ namespace {
 static_assert(chunk_recordings * console_line_max_chars <= console_print_max_chars,
               "a chunk's console lines go to the console in one print");
 
-// One thread's buffers, each sized for the worst a chunk can hold. Only the
-// pages a chunk really fills are ever touched: full recordings fill about a
-// twelfth of `rows`.
+// A chunk's rows: room for chunk_rows_bound characters of rows_chars_bound()
+// (58 full recordings, about 350 KB of real rows) and then for one recording
+// at its worst, so that every recording's rows start with rows_max_chars of
+// room. So small that the rows of two threads fill one large page: they are
+// most of what a conversion touches, and touched 4 KiB at a time they cost
+// a tenth of a run on a virtual machine (docs/performance.md).
+constexpr std::size_t chunk_rows_chars = large_page_size / 4;
+constexpr std::size_t chunk_rows_bound = chunk_rows_chars - rows_max_chars;
+static_assert(chunk_rows_bound >= rows_max_chars, "a chunk takes any one recording");
+
+// One thread's buffers for a chunk, each sized for the worst a chunk can
+// hold. Only the pages a chunk really fills are ever touched.
 struct chunk_buffers {
   std::uint8_t blocks[read_ahead_blocks * block_size];
-  char rows[chunk_recordings * rows_max_chars];
   char console[chunk_recordings * console_line_max_chars];
+  char* rows;  // chunk_rows_chars in rows_area
 };
 
 // Rows reach logger.csv in writes that start and end at multiples of this
@@ -39,6 +49,11 @@ char carried_rows[write_alignment];
 // into the other.
 constexpr std::size_t slots_per_thread = 2;
 chunk_buffers buffers[max_conversion_threads][slots_per_thread];
+
+// The rows of every chunk_buffers, thread after thread, from the first large
+// page boundary in here on.
+constexpr std::size_t all_rows_chars = max_conversion_threads * slots_per_thread * chunk_rows_chars;
+char rows_area[all_rows_chars + large_page_size];
 
 struct conversion {
   file_handle input;
@@ -75,8 +90,9 @@ struct read_chunk {
 std::uint8_t read_ahead[read_ahead_blocks * block_size];
 
 // Takes the next chunk into `blocks`: what is left of the last read, up to
-// and including its chunk_recordings-th recording. False once everything read
-// has been taken and there is nothing more to read, or a chunk has failed.
+// and including its chunk_recordings-th recording, or before the first one
+// whose rows could overflow the chunk's. False once everything read has been
+// taken and there is nothing more to read, or a chunk has failed.
 // The chunk that takes the last bytes before a read error carries it (with no
 // bytes, if the read got none).
 bool take_chunk(conversion& c, std::span<std::uint8_t, read_ahead_blocks * block_size> blocks, read_chunk& chunk) {
@@ -92,8 +108,16 @@ bool take_chunk(conversion& c, std::span<std::uint8_t, read_ahead_blocks * block
     if (got.bytes == 0 && got.result == read_result::end) return false;
   }
   std::size_t end = c.ahead_at;
-  for (std::size_t recordings = 0; recordings < chunk_recordings && end + block_size <= c.ahead_end; end += block_size)
-    recordings += is_recording(block_bytes{read_ahead + end, block_size}) ? 1 : 0;
+  std::size_t rows_bound = 0;
+  for (std::size_t recordings = 0; recordings < chunk_recordings && end + block_size <= c.ahead_end;
+       end += block_size) {
+    const block_bytes block{read_ahead + end, block_size};
+    if (!is_recording(block)) continue;
+    const std::size_t bound = rows_chars_bound(block);
+    if (rows_bound + bound > chunk_rows_bound) break;
+    rows_bound += bound;
+    ++recordings;
+  }
   if (end + block_size > c.ahead_end) end = c.ahead_end;  // with a part of a block at the end of the file
   const std::size_t bytes = end - c.ahead_at;
   std::copy_n(read_ahead + c.ahead_at, bytes, blocks.begin());
@@ -111,6 +135,7 @@ struct formatted {
 // The rows and console lines of the chunk's whole blocks.
 formatted format_chunk(chunk_buffers& b, std::size_t bytes, header_style style) noexcept {
   const converted_blocks ends = convert_blocks({b.blocks, bytes}, b.rows, b.console, style);
+  assert(ends.rows_end <= b.rows + chunk_rows_bound);  // take_chunk() kept to the bound
   return {static_cast<std::size_t>(ends.rows_end - b.rows), static_cast<std::size_t>(ends.console_end - b.console)};
 }
 
@@ -211,6 +236,16 @@ void convert_chunks(conversion& c, std::span<chunk_buffers, slots_per_thread> sl
   }
 }
 
+// Gives every chunk_buffers its rows in rows_area, and asks for large pages
+// for those of the first `threads` threads.
+void place_rows(std::size_t threads) noexcept {
+  char* const rows = rows_area + (large_page_size - reinterpret_cast<std::uintptr_t>(rows_area) % large_page_size);
+  for (std::size_t i = 0; i < all_rows_chars / chunk_rows_chars; ++i)
+    buffers[i / slots_per_thread][i % slots_per_thread].rows = rows + i * chunk_rows_chars;
+  const std::size_t used = threads * slots_per_thread * chunk_rows_chars;
+  prefer_large_pages({rows, (used + large_page_size - 1) / large_page_size * large_page_size});
+}
+
 }  // namespace
 
 const char* convert_all(file_handle input, file_handle output, console_output& console) noexcept {
@@ -220,6 +255,8 @@ const char* convert_all(file_handle input, file_handle output, console_output& c
   c.console = &console;
   c.style = console.interactive ? header_style::terminal_safe : header_style::raw;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min(cores, max_conversion_threads);
+  place_rows(threads);
   // A helper's work: the conversion, with buffers[number] as its own.
   struct helper {
     conversion* c;
@@ -227,7 +264,7 @@ const char* convert_all(file_handle input, file_handle output, console_output& c
     thread_handle thread;
   } helpers[max_conversion_threads - 1];
   std::size_t started = 0;
-  for (; started + 1 < std::min(cores, max_conversion_threads); ++started) {
+  for (; started + 1 < threads; ++started) {
     helper& h = helpers[started];
     h.c = &c;
     h.number = started + 1;

@@ -21,12 +21,13 @@
 
 namespace logger2csv {
 
-// Recordings per chunk, at most: a chunk of full recordings is about 400 KB of
-// rows. The writes, one after another, are what limits a run once the rows are
-// made fast enough, and fewer, larger ones cost less (a tenth less writing
-// than with 32 per chunk). The chunks still fit the caches and keep peak
-// memory small; larger ones format slower. A chunk ends earlier at the end of
-// what was read at once, so a stretch without recordings costs few chunks.
+// Recordings per chunk, at most; a chunk of full recordings ends sooner, when
+// its rows could outgrow their buffer (after 58, about 350 KB of rows). The
+// writes, one after another, are what limits a run once the rows are made
+// fast enough, and fewer, larger ones cost less (a tenth less writing than
+// with 32 per chunk). The chunks still fit the caches and keep peak memory
+// small; larger ones format slower. A chunk ends earlier at the end of what
+// was read at once, so a stretch without recordings costs few chunks.
 inline constexpr std::size_t chunk_recordings = 64;
 // logger.bin is read this many blocks at a time, for few system calls (they
 // cost most under Wine), and handed out a chunk at a time.

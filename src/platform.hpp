@@ -91,6 +91,17 @@ void ignore_broken_pipe() noexcept;
 // True when `output` is a terminal (Windows: a console).
 bool is_terminal(file_handle output) noexcept;
 
+// Memory is asked for in large pages of this size, where the system has them
+// (2 MiB on x86-64 and on ARM with 4 KiB pages).
+inline constexpr std::size_t large_page_size = std::size_t{2} << 20;
+
+// Asks the system to back `memory` (whole large pages, starting on a
+// large_page_size boundary) with large pages as it is first touched: one
+// fault per large page instead of one per 4 KiB. On a virtual machine a fault
+// can cost 10 us. Linux only, and only as far as its settings allow;
+// elsewhere, or if refused, nothing changes.
+void prefer_large_pages(std::span<char> memory) noexcept;
+
 // A thread started by start_thread(). It must stay where it is until
 // join_thread(): the new thread reads `run` and `argument` from it.
 struct thread_handle {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -203,6 +204,14 @@ void* run_thread(void* start) noexcept {
 }
 
 }  // namespace
+
+void prefer_large_pages(std::span<char> memory) noexcept {
+#ifdef MADV_HUGEPAGE
+  (void)::madvise(memory.data(), memory.size(), MADV_HUGEPAGE);
+#else
+  (void)memory;
+#endif
+}
 
 bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept {
   thread.run = run;

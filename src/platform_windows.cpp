@@ -107,6 +107,9 @@ bool close_file(file_handle file) noexcept { return ::CloseHandle(native(file)) 
 // signal to ignore.
 void ignore_broken_pipe() noexcept {}
 
+// Large pages on Windows need a privilege that ordinary users lack.
+void prefer_large_pages(std::span<char> /*memory*/) noexcept {}
+
 bool claim_standard_streams() noexcept { return true; }
 
 file_handle standard_output() noexcept {

@@ -88,6 +88,15 @@ char* format_rows(char* end, const row_start& start, recording record, std::size
   return end;
 }
 
+// Every elapsed time is below rows * interval (the last one is
+// (rows - 1) * interval, give or take the sum's rounding, far less than one
+// interval). So when that stays under six_digit_limit, as it does for every
+// recording whose duration is not negative, all of them are in the quicker
+// formatter's range.
+bool elapsed_times_are_small(std::size_t rows, double interval) noexcept {
+  return interval >= 0 && interval * static_cast<double>(rows) < six_digit_limit;
+}
+
 }  // namespace
 
 char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) noexcept {
@@ -98,14 +107,17 @@ char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) n
   *start_end++ = ',';
   start.length = static_cast<std::size_t>(start_end - start.text);
   const double interval = sample_interval(record);
-  // Every elapsed time is below rows * interval (the last one is
-  // (rows - 1) * interval, give or take the sum's rounding, far less than one
-  // interval). So when that stays under six_digit_limit, as it does for every
-  // recording whose duration is not negative, the quicker formatter may be
-  // used.
-  if (interval >= 0 && interval * static_cast<double>(rows) < six_digit_limit)
+  if (elapsed_times_are_small(rows, interval))
     return format_rows<write_small_two_decimals>(out.data(), start, record, rows, interval);
   return format_rows<write_two_decimals>(out.data(), start, record, rows, interval);
+}
+
+std::size_t rows_chars_bound(recording record) noexcept {
+  const std::size_t rows = row_count(record);
+  if (rows == 0) return 0;
+  constexpr std::size_t small_row_max_chars =
+      stamp_text_max_chars + 1 + small_two_decimals_max_chars + 1 + sample_max_chars + row_end_chars;
+  return rows * (elapsed_times_are_small(rows, sample_interval(record)) ? small_row_max_chars : row_max_chars);
 }
 
 std::size_t elapsed_times(std::span<double, samples_capacity> out, recording record) noexcept {

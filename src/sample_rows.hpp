@@ -47,6 +47,14 @@ inline constexpr std::size_t rows_max_chars = samples_capacity * row_max_chars;
 // Writes nothing for a count of 0.
 char* write_sample_rows(std::span<char, rows_max_chars> out, recording record) noexcept;
 
+// The most characters write_sample_rows can give the recording: its rows with
+// elapsed texts as long as its range of elapsed times allows, 34 a row for
+// every recording with a duration that is not negative and rows_max_chars at
+// worst. For a buffer that takes the rows of several recordings one after
+// the other: sized by these bounds, it needs room for only as many rows as
+// real recordings have, plus rows_max_chars after the last one's start.
+std::size_t rows_chars_bound(recording record) noexcept;
+
 // The elapsed time of each of the recording's rows, the very doubles its rows
 // are written from, into `out`; returns row_count(). For a viewer that places
 // the samples on a time axis.

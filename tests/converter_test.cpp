@@ -457,16 +457,30 @@ std::pair<std::string, std::string> converted_in_order(const std::vector<std::ui
   return {std::move(csv), console_text(console)};
 }
 
-// Recordings, blocks that are none and noise in stretches of every length
-// around the chunks the threads take, then a piece of a block: all of it in
-// file order, byte for byte.
+// Full recordings whose rows are as long as rows get: the longest stamp
+// text, elapsed times of six digits, samples of -128.
+std::vector<std::uint8_t> longest_rows_recordings(std::size_t count) {
+  std::vector<std::uint8_t> file;
+  for (std::size_t n = 0; n < count; ++n)
+    append(file, make_block({.start = stamp(0x14, 0x12, 0x31, 0x23, 0x59, 0x59),
+                             .stop = stamp(0x14, 0x12, 0x31, 0xFF, 0xFF, 0xFF),
+                             .count = 224,
+                             .fill = 0x80}));
+  return file;
+}
+
+// Recordings, blocks that are none, noise (whose rows are bounded at their
+// worst, so that few fit a chunk) and the longest real rows, in stretches of
+// every length around the chunks the threads take, then a piece of a block:
+// all of it in file order, byte for byte.
 TEST(Converter, ChunksConvertedOnSeveralThreadsLeaveInFileOrder) {
   std::vector<std::uint8_t> file;
   std::mt19937_64 rng(20261212);
-  for (std::uint64_t stretch = 0; file.size() < 3000 * block_size; ++stretch) {
+  for (std::uint64_t stretch = 0; file.size() < 4000 * block_size; ++stretch) {
     const std::size_t length = std::uniform_int_distribution<std::size_t>(1, 80)(rng);
-    std::vector<std::uint8_t> part = stretch % 3 == 0   ? noisy_recordings(length, stretch)
-                                     : stretch % 3 == 1 ? random_recordings(length, stretch)
+    std::vector<std::uint8_t> part = stretch % 4 == 0   ? noisy_recordings(length, stretch)
+                                     : stretch % 4 == 1 ? random_recordings(length, stretch)
+                                     : stretch % 4 == 2 ? longest_rows_recordings(length)
                                                         : std::vector<std::uint8_t>(length * block_size, 0x4C);
     file.insert(file.end(), part.begin(), part.end());
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "logger_files.hpp"
 #include "record_builder.hpp"
 
 namespace {
@@ -142,6 +143,40 @@ TEST(SampleRows, ElapsedTimesAreThoseOfTheRows) {
         EXPECT_EQ(all[i].substr(all[i].find(',') + 1, field.size() + 1), field + ",") << i;
       }
     }
+  }
+}
+
+// The bound a buffer of several recordings' rows is sized by: never below
+// what is written, 34 a row where the quick formatter is used (one row of
+// at most 34 characters each where the range allows), the worst row only
+// where it is not.
+TEST(SampleRows, RowsCharsBoundHoldsEverywhereAndIsTightForRealRecordings) {
+  constexpr std::size_t small_row = 34;  // "14/12/31 23:59:59,999999.98,-128\r\n"
+  const struct {
+    block b;
+    std::size_t bound;
+  } cases[] = {
+      {timed(at(0, 0, 0), at(0, 0, 0), 0), 0},
+      {timed(at(0x23, 0x59, 0x59), at(0x23, 0x59, 0x59), 1), small_row},
+      {timed(at(0, 0, 0), at(0x23, 0x59, 0x59), 224), 224 * small_row},      // a whole day
+      {timed(at(0, 0, 0), at(0xFF, 0xFF, 0xFF), 255), 224 * small_row},      // the longest, past the block
+      {timed(at(0xFF, 0xFF, 0xFF), at(0, 0, 0), 224), 224 * row_max_chars},  // negative: the general one
+      {timed(at(0xFF, 0xFF, 0xFF), at(0, 0, 0), 255), rows_max_chars},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rows_chars_bound(c.b), c.bound);
+    EXPECT_LE(rows(c.b).size(), c.bound);
+  }
+  // The longest text a quick row can have, within its bound.
+  const std::string longest =
+      rows(timed(stamp(0x14, 0x12, 0x31, 0x23, 0x59, 0x59), at(0xFF, 0xFF, 0xFF), 2, {-128, -128}));
+  EXPECT_EQ(lines(longest).back(), "14/12/31 23:59:59,258833.50,-128");
+  EXPECT_LE(longest.size(), 2 * small_row);
+  const std::vector<std::uint8_t> noise = noisy_recordings(20000, 20261213);
+  for (std::size_t at = 0; at < noise.size(); at += block_size) {
+    block b;
+    std::copy_n(noise.begin() + static_cast<std::ptrdiff_t>(at), block_size, b.begin());
+    ASSERT_LE(rows(b).size(), rows_chars_bound(b)) << "block " << at / block_size;
   }
 }
 
