@@ -35,7 +35,8 @@ char* write_two_decimals(char* out, double value) noexcept;
 // 604,067 s) is one.
 inline constexpr double six_digit_limit = 999999.99;
 
-// The longest text below six_digit_limit: "999999.98".
+// The longest text of a value below six_digit_limit: six integer digits, the
+// point and two decimals.
 inline constexpr std::size_t small_two_decimals_max_chars = 6 + 1 + 2;
 
 // The text write_two_decimals gives, for 0 <= value < six_digit_limit only

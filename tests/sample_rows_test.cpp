@@ -146,11 +146,10 @@ TEST(SampleRows, ElapsedTimesAreThoseOfTheRows) {
   }
 }
 
-// The bound a buffer of several recordings' rows is sized by: never below
-// what is written, 34 a row where the quick formatter is used (one row of
-// at most 34 characters each where the range allows), the worst row only
-// where it is not.
-TEST(SampleRows, RowsCharsBoundHoldsEverywhereAndIsTightForRealRecordings) {
+// The bound a chunk's rows buffer is sized by: never below what is written;
+// 34 a row for every recording whose elapsed times take the quick formatter,
+// so that a chunk holds 58 full ones; the worst row only where they do not.
+TEST(SampleRows, RowsCharsBoundHoldsEverywhereAndIs34ARowForRealRecordings) {
   constexpr std::size_t small_row = 34;  // "14/12/31 23:59:59,999999.98,-128\r\n"
   const struct {
     block b;
