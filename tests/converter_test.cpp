@@ -471,9 +471,8 @@ std::vector<std::uint8_t> longest_rows_recordings(std::size_t count) {
 
 // Recordings, blocks that are none, noise (whose rows are bounded at their
 // worst, so that few fit a chunk) and the longest real rows, in stretches of
-// every length around the chunks the threads take, then a piece of a block:
-// all of it in file order, byte for byte.
-TEST(Converter, ChunksConvertedOnSeveralThreadsLeaveInFileOrder) {
+// every length around the chunks the threads take, then a piece of a block.
+std::vector<std::uint8_t> stretches_around_chunks() {
   std::vector<std::uint8_t> file;
   std::mt19937_64 rng(20261212);
   for (std::uint64_t stretch = 0; file.size() < 4000 * block_size; ++stretch) {
@@ -485,15 +484,34 @@ TEST(Converter, ChunksConvertedOnSeveralThreadsLeaveInFileOrder) {
     file.insert(file.end(), part.begin(), part.end());
   }
   file.insert(file.end(), 100, 0x4C);
+  return file;
+}
+
+// Converts `file` in a new folder with `options` and expects all of it in
+// file order, byte for byte.
+void expect_converted_in_file_order(const std::vector<std::uint8_t>& file, const run_options& options = {}) {
   const auto [csv, console] = converted_in_order(file);
   temp_dir dir;
   write_file(dir.path / "logger.bin", std::string(file.begin(), file.end()));
-  const run_result run = run_converter(dir.path);
+  const run_result run = run_converter(dir.path, options);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out == console) << "the console lines differ from the file's order";
   EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from the file's order";
 }
+
+TEST(Converter, ChunksConvertedOnSeveralThreadsLeaveInFileOrder) {
+  expect_converted_in_file_order(stretches_around_chunks());
+}
+
+#ifdef FAILING_CALLS_LIBRARY
+// A process at its limit of threads (or a container's) converts on its own
+// thread alone, with the same results.
+TEST(Converter, NoThreadToSpareConvertsAloneInFileOrder) {
+  expect_converted_in_file_order(stretches_around_chunks(),
+                                 with_failing_calls({"LOGGER2CSV_TEST_THREAD_ERRNO=" + std::to_string(EAGAIN)}));
+}
+#endif
 
 // A converter started without standard output (a service, a cron job, a
 // careless script) must not let logger.bin or logger.csv take its place: the

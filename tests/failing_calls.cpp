@@ -17,10 +17,14 @@
 //   LOGGER2CSV_TEST_CLOSE_ERRNO=n     closing logger.csv fails with errno n
 //                                     after the descriptor is gone, as Linux
 //                                     does (NFS reports a failed write-back so)
+//   LOGGER2CSV_TEST_THREAD_ERRNO=n    no thread can be started: pthread_create()
+//                                     returns n (EAGAIN: a process at its
+//                                     limit of threads, or a container's)
 //
 // Without these variables every call goes to the system's own.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -113,6 +117,13 @@ int close(int fd) {
   (void)next(fd);
   errno = error;
   return -1;
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* argument) {
+  if (const int error = errno_from("LOGGER2CSV_TEST_THREAD_ERRNO"); error != 0) return error;
+  static auto* const next =
+      next_definition<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  return next(thread, attributes, run, argument);
 }
 
 int flock(int fd, int operation) {
