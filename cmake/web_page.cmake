@@ -13,18 +13,31 @@ set_target_properties(logger2csv_web PROPERTIES OUTPUT_NAME logger2csv SUFFIX .w
 # before any other python3 on PATH.
 find_program(LOGGER2CSV_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(LOGGER2CSV_PYTHON python3 REQUIRED)
-set(web_sources web/logger2csv.html web/page.css web/page.js web/worker.js web/package-lock.json)
+# The page's modules (web/src) bundled with the chart library into one
+# script by esbuild, both at the versions web/package-lock.json pins.
+find_program(LOGGER2CSV_NODE node REQUIRED)
+file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/src/*.js)
+add_custom_command(OUTPUT page.js
+  COMMAND ${LOGGER2CSV_NODE} ${PROJECT_SOURCE_DIR}/web/bundle.js ${PROJECT_BINARY_DIR}/page.js
+  DEPENDS ${page_modules} web/bundle.js web/package-lock.json
+  COMMENT "The page's script: web/src bundled"
+  VERBATIM)
+set(web_sources web/logger2csv.html web/page.css web/worker.js web/package-lock.json)
 add_custom_command(OUTPUT logger2csv.html
   COMMAND ${LOGGER2CSV_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_web_page.py
-          --source ${PROJECT_SOURCE_DIR}/web --wasm $<TARGET_FILE:logger2csv_web>
+          --source ${PROJECT_SOURCE_DIR}/web --script page.js --wasm $<TARGET_FILE:logger2csv_web>
           --version ${PROJECT_VERSION} --output logger2csv.html
-  DEPENDS ${web_sources} tools/make_web_page.py logger2csv_web
+  DEPENDS ${web_sources} ${PROJECT_BINARY_DIR}/page.js tools/make_web_page.py logger2csv_web
   COMMENT "One offline page: logger2csv.html"
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS logger2csv.html)
 
-# The page in headless Chromium against the Linux build, given its folder.
 include(CTest)
+# The page's pure modules, by node's own test runner.
+if(BUILD_TESTING)
+  add_test(NAME WebModules COMMAND ${LOGGER2CSV_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/)
+endif()
+# The page in headless Chromium against the Linux build, given its folder.
 if(BUILD_TESTING AND LOGGER2CSV_LINUX_BUILD)
   add_test(NAME WebPage
            COMMAND ${LOGGER2CSV_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/page_test.py

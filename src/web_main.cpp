@@ -76,19 +76,22 @@ namespace {
 
 double elapsed[samples_capacity];
 double interval = 0;
+double duration = 0;
 
 }  // namespace
 
 // Converts the one block at the start of piece_input(), for a plot: when it
 // is a recording, its rows to piece_csv(), the doubles they are written from
-// to recording_elapsed() and its sample interval (0 for a count of 0) to
-// recording_interval(). Returns the number of rows; 0 for a block that is no
+// to recording_elapsed(), its sample interval (0 for a count of 0) to
+// recording_interval() and its duration to recording_duration(). Returns the number of rows; 0 for a block that is no
 // recording.
 WEB_EXPORT(convert_recording) std::size_t convert_recording() {
   const block_bytes block{input, block_size};
   csv_used = 0;
   interval = 0;
+  duration = 0;
   if (!is_recording(block)) return 0;
+  duration = recording_duration(block);
   csv_used =
       static_cast<std::size_t>(write_sample_rows(std::span<char, rows_max_chars>{csv, rows_max_chars}, block) - csv);
   if (sample_count(block) > 0) interval = sample_interval(block);
@@ -97,3 +100,4 @@ WEB_EXPORT(convert_recording) std::size_t convert_recording() {
 
 WEB_EXPORT(recording_elapsed) const double* recording_elapsed() { return elapsed; }
 WEB_EXPORT(recording_interval) double recording_interval() { return interval; }
+WEB_EXPORT(recording_duration) double recording_duration_seconds() { return duration; }

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Puts the web page together: one HTML file that works offline, from
-web/logger2csv.html with the style, the page's script, the worker's script,
-the WebAssembly module (base64) and the chart library (uPlot, from
-web/node_modules, with its license notice) written into it, and a
+web/logger2csv.html with the style, the page's script (web/src bundled with
+the chart library uPlot), the worker's script, the WebAssembly module (base64)
+and uPlot's style and license notice written into it, and a
 Content-Security-Policy that allows exactly those inline pieces and no
 connection at all.
 
-Usage: make_web_page.py --source web/ --wasm logger2csv.wasm --version X.Y.Z --output logger2csv.html
+Usage: make_web_page.py --source web/ --script page.js --wasm logger2csv.wasm --version X.Y.Z
+                        --output logger2csv.html
 """
 import argparse
 import base64
@@ -31,6 +32,7 @@ def fill(template, name, value):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", type=pathlib.Path, required=True)
+    parser.add_argument("--script", type=pathlib.Path, required=True)
     parser.add_argument("--wasm", type=pathlib.Path, required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--output", type=pathlib.Path, required=True)
@@ -42,15 +44,14 @@ def main():
     wasm = base64.b64encode(args.wasm.read_bytes()).decode("ascii")
     worker = fill(read("worker.js"), "WASM_BASE64", wasm)
     style = read("page.css")
-    script = read("page.js")
+    script = args.script.read_text(encoding="utf-8")
     chart = args.source / "node_modules" / "uplot"
     if not (chart / "package.json").exists():
         raise SystemExit("make_web_page: web/node_modules/uplot is missing: run npm ci in web/ (scripts/build-web does)")
     chart_version = json.loads((chart / "package.json").read_text(encoding="utf-8"))["version"]
-    chart_script = (chart / "dist" / "uPlot.iife.min.js").read_text(encoding="utf-8")
     chart_style = (chart / "dist" / "uPlot.min.css").read_text(encoding="utf-8")
     chart_license = (chart / "LICENSE").read_text(encoding="utf-8")
-    for name, text in (("worker.js", worker), ("page.js", script), ("uPlot", chart_script)):
+    for name, text in (("worker.js", worker), ("the page's script", script)):
         if "</script" in text.lower():
             raise SystemExit(f"make_web_page: {name} must not contain </script")
     for name, text in (("page.css", style), ("uPlot's style", chart_style)):
@@ -60,7 +61,7 @@ def main():
     # the page's policy, so the module may be compiled but nothing fetched.
     policy = "; ".join([
         "default-src 'none'",
-        f"script-src {csp_hash(chart_script)} {csp_hash(script)} 'wasm-unsafe-eval'",
+        f"script-src {csp_hash(script)} 'wasm-unsafe-eval'",
         f"style-src {csp_hash(chart_style)} {csp_hash(style)}",
         "worker-src blob:",
         "img-src data:",
@@ -71,7 +72,7 @@ def main():
     page = read("logger2csv.html")
     for name, value in (("CSP", policy), ("VERSION", args.version), ("CHART_STYLE", chart_style), ("STYLE", style),
                         ("CHART_VERSION", chart_version), ("CHART_LICENSE", html.escape(chart_license)),
-                        ("WORKER", worker), ("CHART_SCRIPT", chart_script), ("SCRIPT", script)):
+                        ("WORKER", worker), ("SCRIPT", script)):
         page = fill(page, name, value)
     args.output.write_text(page, encoding="utf-8", newline="\n")
 

@@ -13,10 +13,14 @@
 // Messages out: {type: "piece", conversion, done, total, console, recordings}
 //               {type: "done", conversion, csv}          csv: a Blob, logger.csv
 //               {type: "rows", conversion, id, recordings}  one entry per offset:
-//                   {offset, elapsed, samples, rows, interval, start, stop}
+//                   {offset, elapsed, samples, rows, interval, duration, start, stop}
 //                   elapsed: the doubles the rows are written from; samples:
 //                   the signed values; rows: the rows' text as in logger.csv;
-//                   start, stop: the stamps' seven bytes
+//                   interval, duration: the recording's sample interval and
+//                   duration in seconds (the interval 0 for no samples); start, stop: the
+//                   stamps' seven bytes
+//                   A rows request overtaken by a newer one before it starts
+//                   is dropped unanswered.
 //               {type: "error", conversion, message}
 
 const wasmBase64 = "@WASM_BASE64@";
@@ -136,6 +140,7 @@ async function recordingsAt(offsets) {
       samples,
       rows: latin1(view(converter.piece_csv(), converter.piece_csv_size())),
       interval: converter.recording_interval(),
+      duration: converter.recording_duration(),
       start: Array.from(block.subarray(startStampOffset, startStampOffset + stampSize)),
       stop: Array.from(block.subarray(stopStampOffset, stopStampOffset + stampSize)),
     });
@@ -150,7 +155,7 @@ async function handle(message) {
     if (message.type === "convert") {
       file = message.file;
       await convertFile(message.conversion);
-    } else if (message.type === "rows") {
+    } else if (message.type === "rows" && message.id === newestRows) {
       const {recordings, transfers} = await recordingsAt(message.offsets);
       postMessage({type: "rows", conversion: message.conversion, id: message.id, recordings}, transfers);
     }
@@ -160,7 +165,11 @@ async function handle(message) {
 }
 
 // One message at a time: both kinds use the module's single set of buffers.
+// The id of the newest rows request is taken when it arrives, so that those
+// it overtakes, still queued, are skipped.
 let queue = Promise.resolve();
+let newestRows = null;
 onmessage = (event) => {
+  if (event.data.type === "rows") newestRows = event.data.id;
   queue = queue.then(() => handle(event.data));
 };

@@ -52,7 +52,7 @@ def recordings_in(logger_bin):
         b = logger_bin[at:at + BLOCK]
         if b[0:5] == b"Logge" and all(b[5:13]) and b[13] == 0:
             header = "".join("?" if c < 0x20 or c == 0x7F else chr(c) for c in b[0:13])
-            found.append({"header": header, "start": b[17:24], "rows": min(b[31], 224)})
+            found.append({"header": header, "start": b[17:24], "rows": min(b[31], 224), "block": b})
     return found
 
 
@@ -77,6 +77,25 @@ def clock_text(start, elapsed, separator=" "):
     hundredths = round(float(elapsed) * 100)
     moment = start + datetime.timedelta(milliseconds=10 * hundredths)
     return moment.strftime(f"%Y-%m-%d{separator}%H:%M:%S") + f".{moment.microsecond // 10000:02d}"
+
+
+def viewer_times(block_bytes, csv_elapsed):
+    """The viewer's (clock text or "" , elapsed text) of each sample of a
+    recording, from its block and its rows' elapsed texts in logger.csv:
+    spread over the stamps' days when their span is the file format's
+    duration (times of day, stop second counted in, a day added when
+    negative) plus whole days, else logger.csv's elapsed times."""
+    start, stop, count = stamp_date(block_bytes[17:24]), stamp_date(block_bytes[24:31]), block_bytes[31]
+    face = [(b >> 4) * 10 + (b & 15) for b in block_bytes[17:31]]
+    duration = (face[9] - face[2]) * 3600 + (face[8] - face[1]) * 60 + face[7] - face[0] + 1
+    if duration < 0:
+        duration += 86400
+    if start and stop and count:
+        span = int((stop - start).total_seconds()) + 1
+        if span > duration and (span - duration) % 86400 == 0:
+            hundredths = [(200 * i * span + count) // (2 * count) for i in range(len(csv_elapsed))]
+            csv_elapsed = [f"{h // 100}.{h % 100:02d}" for h in hundredths]
+    return [(clock_text(start, e, "T") if start else "", e) for e in csv_elapsed]
 
 
 def csv_rows(csv):
@@ -281,8 +300,8 @@ class PageTest(unittest.TestCase):
             const caption = document.getElementById('chart-caption');
             new MutationObserver(() => captions.push(caption.textContent))
                 .observe(caption, {childList: true, characterData: true, subtree: true});
-            select(4, 4);
-            setTimeout(() => select(1, 1), 0);""")
+            logger2csvPage.select(4, 4);
+            setTimeout(() => logger2csvPage.select(1, 1), 0);""")
         self.wait_for_plot(8)
         time.sleep(0.3)
         captions = DRIVER.execute_script("return captions")
@@ -292,8 +311,10 @@ class PageTest(unittest.TestCase):
         # before: neither changes the plot or the list.
         DRIVER.execute_script("""
             const fake = [{offset: 0, elapsed: new Float64Array([0]), samples: new Int8Array([1]),
-                           rows: '1/1/1 0:0:0,0.00,1\\r\\n', interval: 1, start: [0, 0, 0, 1, 0, 1, 1],
+                           rows: '1/1/1 0:0:0,0.00,1\\r\\n', interval: 1, duration: 1, start: [0, 0, 0, 1, 0, 1, 1],
                            stop: [0, 0, 0, 1, 0, 1, 1]}];
+            const {conversion, plotRequest} = logger2csvPage.now();
+            const receive = logger2csvPage.receive;
             receive({type: 'rows', conversion, id: plotRequest - 1, recordings: fake});
             receive({type: 'rows', conversion: conversion - 1, id: plotRequest, recordings: fake});
             receive({type: 'piece', conversion: conversion - 1, done: 1, total: 1, console: 'LoggeLATE-0001,0/0/0 0:0:0,0/0/0 0:0:0\\n',
@@ -310,13 +331,13 @@ class PageTest(unittest.TestCase):
         wave, night = found[4]["header"], found[1]["header"]
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
-        DRIVER.execute_script("select(4, 4)")
+        DRIVER.execute_script("logger2csvPage.select(4, 4)")
         self.wait_for_plot(200)
         # Another recording chosen, and both saves clicked before its rows are
         # back: the files are the wave's, named after it.
         self.clear_downloads()
         DRIVER.execute_script("""
-            select(1, 1);
+            logger2csvPage.select(1, 1);
             document.getElementById('save-selection').click();
             document.getElementById('save-png').click();""")
         saved = list(csv_module_rows(self.downloaded(f"{wave}.csv")))
@@ -353,7 +374,7 @@ class PageTest(unittest.TestCase):
                     if index == 1:
                         self.chart_keys(Keys.HOME, *([Keys.ARROW_RIGHT] * i))
                     else:
-                        DRIVER.execute_script("moveReadout(arguments[0])", i)
+                        DRIVER.execute_script("logger2csvPage.moveReadout(arguments[0])", i)
                     readout = self.fields("readout")
                     shown[index, i] = readout
                     _, elapsed, value = rows[first_row[index] + i]
@@ -363,7 +384,7 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(readout["value"], value)
                     self.assertEqual(readout["clock"], clock_text(start, elapsed) if start else "not a valid date")
         self.assertEqual(self.fields("readout")["clock"], "not a valid date")
-        self.assertIn("not valid dates", DRIVER.find_element(By.ID, "chart-note").text)
+        self.assertIn("start stamp is not a valid date", DRIVER.find_element(By.ID, "chart-note").text)
         # After midnight: 23:59:50 plus 10.00 s, on the next day.
         self.assertEqual(shown[1, 4]["clock"], "2014-01-14 00:00:00.00")
         # The switch puts any recording on elapsed seconds.
@@ -416,16 +437,15 @@ class PageTest(unittest.TestCase):
 
     def check_statistics(self, shown):
         """The statistics of the wave's samples within `shown`, computed here
-        from the record: x is the start plus the running sum of the interval."""
+        from the record: sample i lies i / 2 s after the start, drawn at that
+        many hundredths divided by 100, and is shown when that lies within
+        the range, ends included."""
         wave = [b for b in (EXAMPLE[i:i + BLOCK] for i in range(0, len(EXAMPLE), BLOCK)) if b.startswith(b"LoggeWAVE")][0]
-        start = stamp_date(wave[17:24]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        start = int(stamp_date(wave[17:24]).replace(tzinfo=datetime.timezone.utc).timestamp())
         interval = 100 / 200
-        elapsed, xs = 0.0, []
-        for _ in range(200):
-            xs.append(start + elapsed)
-            elapsed += interval
+        xs = [(start * 100 + 50 * i) / 100 for i in range(200)]
         values = [v - 256 if v > 127 else v for v in wave[32:232]]
-        inside = [i for i, x in enumerate(xs) if shown[0] <= x < shown[1] + 1e-9 * abs(shown[1])]
+        inside = [i for i, x in enumerate(xs) if shown[0] <= x <= shown[1]]
         statistics = self.fields("statistics")
         self.assertEqual(statistics["samples"], str(len(inside)))
         self.assertEqual(statistics["interval"], "0.5 s")
@@ -436,6 +456,149 @@ class PageTest(unittest.TestCase):
         first = stamp_date(wave[17:24])
         self.assertEqual(statistics["first"], clock_text(first, f"{inside[0] * interval:.2f}"))
         self.assertEqual(statistics["last"], clock_text(first, f"{inside[-1] * interval:.2f}"))
+
+    def test_recordings_longer_than_a_day_and_stops_that_are_no_dates(self):
+        # 224 samples every 15 min: 56 h from 21:24:21 on the 23rd, which
+        # logger.csv's times of day make 8 h. Then a valid start with a stop
+        # whose hours are 0x25.
+        fifteen = block(b"LoggeFIFTEEN1", [(i % 50) - 25 for i in range(224)],
+                        start=stamp(0x14, 0x01, 0x23, 0x21, 0x24, 0x21), stop=stamp(0x14, 0x01, 0x26, 0x05, 0x24, 0x20))
+        no_stop = block(b"LoggeNOSTOP-1", [1, 2, 3], start=stamp(0x14, 0x01, 0x23, 0x08, 0x00, 0x00),
+                        stop=stamp(0x14, 0x01, 0x23, 0x25, 0x00, 0x00))
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE + fifteen + no_stop), "done")
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.END, Keys.ARROW_UP)
+        self.wait_for_plot(224, "clock")
+        start = datetime.datetime(2014, 1, 23, 21, 24, 21, tzinfo=datetime.timezone.utc).timestamp()
+        self.assertEqual(self.chart_range(), [start, start + 223 * 900])
+        self.assertEqual(DRIVER.find_element(By.ID, "chart-note").text,
+                         "It lasts 2 d 8 h by its stamps; logger.csv's elapsed times count the time of day only.")
+        statistics = self.fields("statistics")
+        self.assertEqual((statistics["samples"], statistics["interval"], statistics["last"]),
+                         ("224", "900 s", "2014-01-26 05:09:21.00"))
+        self.chart_keys(Keys.END)
+        self.assertEqual(self.fields("readout"), {"recording": "LoggeFIFTEEN1", "sample": "224 of 224",
+                                                  "clock": "2014-01-26 05:09:21.00", "elapsed": "200700.00",
+                                                  "value": "-2"})
+        listbox.send_keys(Keys.END)
+        self.wait_for_plot(3, "clock")
+        self.assertEqual(DRIVER.find_element(By.ID, "chart-note").text, "")
+        self.chart_keys(Keys.END)
+        csv, _ = program_run(no_stop)
+        self.assertEqual(self.fields("readout")["clock"], clock_text(datetime.datetime(2014, 1, 23, 8), csv_rows(csv)[2][1]))
+
+    def test_statistics_count_exactly_the_samples_shown(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+        self.wait_for_plot(200)
+        start = stamp_date(recordings_in(EXAMPLE)[4]["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        # The first 10.2 s of samples 0.5 s apart hold 21; ranges ending a
+        # hundredth either side of a sample, and between samples.
+        for low, high, count, last in ((0, 10.2, 21, "10:15:10.00"), (0.01, 9.99, 19, "10:15:09.50"),
+                                       (0.5, 10.0, 20, "10:15:10.00"), (0.51, 0.99, 0, None),
+                                       (99.45, 99.55, 1, "10:16:39.50")):
+            with self.subTest(f"{low} to {high}"):
+                DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", start + low, start + high)
+                self.assertEqual(self.chart_range(), [start + low, start + high])
+                if count:
+                    self.check_statistics(self.chart_range())
+                statistics = self.fields("statistics")
+                self.assertEqual(statistics["samples"], str(count))
+                self.assertEqual(statistics["last"], f"2014-02-03 {last}" if last else "–")
+        # End goes to the last sample shown and leaves the range as it is.
+        DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", start, start + 10.2)
+        self.chart_keys(Keys.HOME, Keys.END)
+        self.assertEqual(self.fields("readout")["clock"], "2014-02-03 10:15:10.00")
+        self.assertEqual(self.chart_range(), [start, start + 10.2])
+
+    def test_choosing_the_shown_selection_again_keeps_its_zoom(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        self.chart_keys(Keys.HOME, "+")
+        zoomed = self.chart_range()
+        replies = DRIVER.execute_script("return logger2csvPage.now().replies")
+        DRIVER.find_element(By.ID, "recording-0").click()
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.HOME)
+        time.sleep(0.3)
+        self.assertEqual(self.chart_range(), zoomed)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), replies)
+
+    def test_only_the_newest_plot_request_is_computed(self):
+        # Three plot requests, each sent on its own while the worker still
+        # converts: the worker takes them up after the conversion and computes
+        # the newest alone; then the page's own request for the first
+        # recording. Two replies, not four.
+        self.open_page()
+        folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
+        (folder / "logger.bin").write_bytes(make_logger_bin("random", 20000, 8))
+        DRIVER.find_element(By.ID, "logger-bin").send_keys(str(folder / "logger.bin"))
+        wait_for(lambda: DRIVER.execute_script("return logger2csvPage.now().plot === null && "
+                                               "document.getElementById('progress').value > 0"), 30, "the first pieces")
+        DRIVER.execute_async_script("""
+            const done = arguments[0];
+            const page = logger2csvPage;
+            const ask = (k) => { page.select(0, k); if (k < 3) setTimeout(() => ask(k + 1), 10); else done(); };
+            ask(1);""")
+        self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
+        self.assertEqual(wait_for(lambda: DRIVER.execute_script(
+            "const s = document.body.dataset.state; return s === 'done' || s === 'error' ? s : null"), 60,
+            "the conversion"), "done")
+        self.wait_for_plot(224)
+        time.sleep(0.5)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 2)
+
+    def test_saved_files_give_back_their_memory(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        DRIVER.execute_script("""
+            window.urls = {made: [], revoked: []};
+            const make = URL.createObjectURL, revoke = URL.revokeObjectURL;
+            URL.createObjectURL = (blob) => { const url = make(blob); urls.made.push(url); return url; };
+            URL.revokeObjectURL = (url) => { urls.revoked.push(url); revoke(url); };""")
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-selection").click()
+        DRIVER.find_element(By.ID, "save-png").click()
+        self.assertEqual(len(list(csv_module_rows(self.downloaded("LoggeABCDEFGH.csv")))), 4)
+        self.assertEqual(self.downloaded("LoggeABCDEFGH.png")[:4], b"\x89PNG")
+        urls = wait_for(lambda: (lambda u: u if len(u["made"]) == 2 and sorted(u["made"]) == sorted(u["revoked"])
+                                 else None)(DRIVER.execute_script("return urls")), 5, "the saves' URLs revoked")
+        self.assertEqual(len(urls["revoked"]), 2)
+        # logger.csv's link still works.
+        self.assertEqual(self.saved_csv(), program_run(EXAMPLE)[0])
+
+    def test_a_list_of_400000_recordings_scrolls_to_its_end(self):
+        header = bytearray(block(b"Logge00000000", [], start=stamp(0x14, 0x01, 0x13, 0x09, 0x30, 0x05)))
+        blocks = []
+        for k in range(400000):
+            header[5:13] = b"%08d" % k
+            blocks.append(bytes(header))
+        self.open_page()
+        self.assertEqual(self.convert(b"".join(blocks)), "done")
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        self.assertLessEqual(DRIVER.execute_script("return arguments[0].scrollHeight", listbox), 8_000_000)
+
+        def last_in_view():
+            return DRIVER.execute_script("""
+                const box = arguments[0].getBoundingClientRect();
+                const rows = [...arguments[0].querySelectorAll('[role=option]:not([hidden])')].filter((row) => {
+                    const r = row.getBoundingClientRect();
+                    return r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5; });
+                return rows.length ? rows.at(-1).textContent : null""", listbox)
+
+        DRIVER.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", listbox)
+        wait_for(lambda: (last_in_view() or "").startswith("Logge00399999"), 5, "the last row scrolled to")
+        listbox.send_keys(Keys.HOME)
+        wait_for(lambda: (last_in_view() or "") and DRIVER.execute_script("return arguments[0].scrollTop", listbox) == 0,
+                 5, "the top")
+        listbox.send_keys(Keys.END)
+        wait_for(lambda: (last_in_view() or "").startswith("Logge00399999"), 5, "the last row by End")
+        listbox.send_keys(Keys.PAGE_UP, Keys.PAGE_UP)
+        focused = DRIVER.execute_script("return document.querySelector('#recordings .focus').textContent")
+        self.assertTrue(focused.startswith("Logge0039"), focused)
 
     def test_selection_is_saved_as_csv(self):
         hostile = (block(b'Logge,a"b,c"d', [1, -2], start=stamp(0x99, 0x12, 0x31, 0x23, 0x59, 0x59),
@@ -464,12 +627,11 @@ class PageTest(unittest.TestCase):
                 expected = [["recording", "date_time", "elapsed_seconds", "value"]]
                 at = 0
                 for recording in found:
-                    start = stamp_date(recording["start"])
-                    for _ in range(recording["rows"]):
-                        _, elapsed, value = rows[at]
-                        at += 1
-                        expected.append([recording["header"], clock_text(start, elapsed, "T") if start else "",
-                                         elapsed, value])
+                    mine = rows[at:at + recording["rows"]]
+                    at += recording["rows"]
+                    for (time, elapsed), (_, _, value) in zip(viewer_times(recording["block"], [r[1] for r in mine]),
+                                                              mine):
+                        expected.append([recording["header"], time, elapsed, value])
                 self.assertEqual(len(saved), len(expected))
                 for got, want in zip(saved, expected):
                     self.assertEqual(got, want)
@@ -522,7 +684,8 @@ class PageTest(unittest.TestCase):
         listbox.send_keys(Keys.SHIFT + Keys.END)
         self.wait_for_plot(224000, "clock")
         print(f"\n1,000 recordings selected and plotted in {time.perf_counter() - started:.2f} s", file=sys.stderr)
-        self.assertEqual(DRIVER.execute_script("return shown.y.filter(v => v === null).length"), 999)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().plot.y.filter(v => v === null).length"),
+                         999)
         whole = self.chart_range()
         first = datetime.datetime(2025, 12, 31, 20, 0, 0, tzinfo=datetime.timezone.utc).timestamp()
         self.assertEqual(whole[0], first)
@@ -544,8 +707,9 @@ class PageTest(unittest.TestCase):
         listbox.send_keys(Keys.SHIFT + Keys.END)
         self.wait_for_plot(sum(r["rows"] for r in found[:2000]), "elapsed")
         self.assertTrue(DRIVER.find_element(By.ID, "chart-caption").text.startswith("2,000 recordings, Logge00000000 "))
-        self.assertIn("not valid dates", DRIVER.find_element(By.ID, "chart-note").text)
-        self.assertEqual(DRIVER.execute_script("return selection.last"), 1999)
+        # Years drawn at random: some recordings overlap in time.
+        self.assertIn("overlap in time", DRIVER.find_element(By.ID, "chart-note").text)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().selection.last"), 1999)
         self.chart_keys(Keys.END)
         last = found[1999]
         self.assertEqual(self.fields("readout")["recording"], last["header"])

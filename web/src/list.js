@@ -1,0 +1,116 @@
+// The list of recordings: a listbox that makes elements only for the rows in
+// view, so that a file of 400,000 recordings costs the page no more than one
+// of ten. Browsers lay out no element taller than their limit (about 17.9
+// million CSS pixels in Firefox, 33.5 million in Chromium); past
+// maxListPixels the list is that tall and a scroll position stands for a
+// proportionally larger one, so that every row can still be scrolled to.
+
+export const maxListPixels = 8_000_000;
+
+// The list's geometry: `height` of its scrolled content in pixels and
+// `scale`, the rows' pixels per pixel of scrolling (1 below the limit).
+export function listGeometry(count, rowHeight, viewport) {
+  const natural = count * rowHeight;
+  const height = Math.min(natural, maxListPixels);
+  const scale = height > viewport ? (natural - viewport) / (height - viewport) : 1;
+  return {height, scale, rowHeight};
+}
+
+// The rows' pixel at the top of the view, for a scroll position.
+export function rowsTop(geometry, scrollTop) {
+  return scrollTop * geometry.scale;
+}
+
+// The scroll position that brings row `index` fully into a view of
+// `viewport` pixels scrolled to `scrollTop`, moving as little as it can.
+export function scrollTopFor(geometry, index, scrollTop, viewport) {
+  const top = index * geometry.rowHeight;
+  const shownTop = rowsTop(geometry, scrollTop);
+  if (top < shownTop) return Math.floor(top / geometry.scale);
+  if (top + geometry.rowHeight > shownTop + viewport) {
+    return Math.ceil((top + geometry.rowHeight - viewport) / geometry.scale);
+  }
+  return scrollTop;
+}
+
+function plural(count, word) {
+  return `${count.toLocaleString("en")} ${word}${count === 1 ? "" : "s"}`;
+}
+
+// The two lines of a recording's row: header and samples, then its stamps as
+// stored.
+export function listText(recording) {
+  let samples = plural(recording.statedCount, "sample");
+  if (recording.rowCount < recording.statedCount) samples += `, ${recording.rowCount} in the block`;
+  return `${recording.header}  (${samples})\n${recording.startText} – ${recording.stopText}`;
+}
+
+// The list's elements in `box` (the listbox) and its `rows` container;
+// `clicked(index, event)` is called for a click on a row. Returns the
+// functions the wiring calls; what they keep is the elements and the
+// measured row height, nothing of the recordings.
+export function createList(box, rows, clicked) {
+  const pool = [];
+  let rowHeight = 0;
+
+  // The height of a row as the style sheet makes it; measured once the list
+  // is shown (a hidden element measures 0).
+  function measure() {
+    const probe = document.createElement("div");
+    probe.setAttribute("role", "option");
+    rows.append(probe);
+    const height = probe.offsetHeight;
+    probe.remove();
+    return height;
+  }
+
+  function geometry(count) {
+    rowHeight ||= measure();
+    return rowHeight ? listGeometry(count, rowHeight, box.clientHeight || 12 * rowHeight) : null;
+  }
+
+  // Shows the rows in view of `recordings` with `selection` ({first, last,
+  // focus}).
+  function render(recordings, selection) {
+    const shape = geometry(recordings.length);
+    if (!shape) return;  // not shown yet
+    rows.style.height = `${shape.height}px`;
+    const viewTop = rowsTop(shape, box.scrollTop);
+    const first = Math.floor(viewTop / rowHeight);
+    const visible = Math.ceil((box.clientHeight || 12 * rowHeight) / rowHeight) + 1;
+    for (let i = 0; i < Math.max(visible, pool.length); i++) {
+      let row = pool[i];
+      if (!row) {
+        row = document.createElement("div");
+        row.setAttribute("role", "option");
+        row.addEventListener("click", (event) => clicked(Number(row.dataset.index), event));
+        rows.append(row);
+        pool.push(row);
+      }
+      const index = first + i;
+      row.hidden = i >= visible || index >= recordings.length;
+      if (row.hidden) continue;
+      row.dataset.index = String(index);
+      row.id = `recording-${index}`;
+      row.style.top = `${box.scrollTop + index * rowHeight - viewTop}px`;
+      row.setAttribute("aria-posinset", String(index + 1));
+      row.setAttribute("aria-setsize", String(recordings.length));
+      row.setAttribute("aria-selected", String(index >= selection.first && index <= selection.last));
+      row.classList.toggle("focus", index === selection.focus);
+      row.textContent = listText(recordings[index]);
+    }
+  }
+
+  // Scrolls so that row `index` of `count` is in view.
+  function reveal(index, count) {
+    const shape = geometry(count);
+    if (!shape) return;
+    box.scrollTop = scrollTopFor(shape, index, box.scrollTop, box.clientHeight);
+  }
+
+  function pageRows() {
+    return rowHeight ? Math.max(1, Math.floor(box.clientHeight / rowHeight) - 1) : 1;
+  }
+
+  return {render, reveal, pageRows};
+}

@@ -1,0 +1,516 @@
+// The page's wiring: takes logger.bin from the file chooser or a drop, has a
+// worker convert it, then lists the recordings, plots the selected ones
+// against the logger's clock (or elapsed seconds) with zoom and a readout,
+// and offers logger.csv, the selection as CSV and the plot as PNG for saving.
+// Text from the file is only ever set as text, never parsed as HTML. This
+// module alone holds the page's state; the others are given what they need.
+//
+// One file at a time: a new file ends the worker of the last one, and every
+// message from a worker carries the number of its file, so a late one is
+// dropped. Plot requests carry an id too, and only the newest is answered.
+//
+// For tests and users' scripts: document.body.dataset.state is idle,
+// converting, done or error; #summary holds the console lines; a#logger-csv
+// the saved file; #chart's data-range the shown x range in seconds ("min
+// max"), data-axis "clock" or "elapsed", data-points the number of samples
+// plotted; #readout and #statistics hold their values in dd[data-field].
+// window.logger2csvPage offers select(anchor, focus), moveReadout(point),
+// zoomTo(min, max) in seconds, receive(message) and the state as now():
+// {conversion, plotRequest, replies (rows replies received), selection,
+// plot}.
+
+import {recordingTimes, spanText, elapsedText} from "./recording_times.js";
+import {buildPlot, pointClock} from "./plot_data.js";
+import {shownRange} from "./ranges.js";
+import {rangeStatistics, numberText, intervalText} from "./statistics.js";
+import {selectionCsv, fileName} from "./export_csv.js";
+import {createList} from "./list.js";
+import {createChart, chartHeight} from "./chart.js";
+import {fullRange, zoomRange, nearestSample} from "./zoom.js";
+import {clockText} from "./stamps.js";
+
+const page = {
+  body: document.body,
+  input: document.getElementById("logger-bin"),
+  dropZone: document.getElementById("drop-zone"),
+  progress: document.getElementById("progress"),
+  status: document.getElementById("status"),
+  results: document.getElementById("results"),
+  link: document.getElementById("logger-csv"),
+  csvSize: document.getElementById("csv-size"),
+  list: document.getElementById("recordings"),
+  listRows: document.querySelector("#recordings .rows"),
+  chart: document.getElementById("chart"),
+  caption: document.getElementById("chart-caption"),
+  note: document.getElementById("chart-note"),
+  elapsedAxis: document.getElementById("elapsed-axis"),
+  zoomOut: document.getElementById("zoom-out"),
+  saveSelection: document.getElementById("save-selection"),
+  savePng: document.getElementById("save-png"),
+  readout: document.getElementById("readout"),
+  statistics: document.getElementById("statistics"),
+  summary: document.getElementById("summary"),
+};
+
+const workerUrl = URL.createObjectURL(
+  new Blob([document.getElementById("worker-source").textContent], {type: "text/javascript"}));
+// The most recordings plotted at once: about 450,000 points.
+const maxSelected = 2000;
+// A saved file's object URL is revoked this long after its save began: the
+// browser has taken the file by then.
+const revokeDelayMs = 1000;
+const accent = getComputedStyle(document.documentElement).getPropertyValue("--accent").trim() || "#1d5fa8";
+
+let worker = null;
+let spare = null;      // a worker started ahead, its converter loaded while the page is idle
+let conversion = 0;    // the number of the file shown; its worker's messages carry it
+let recordings = [];   // {offset, statedCount, rowCount, header, startText, stopText}, in file order
+let consoleText = [];  // the console lines, a piece at a time
+let csvUrl = null;     // logger.csv's object URL, revoked with its file
+let selection = {anchor: -1, focus: -1, first: -1, last: -1};
+let plotRequest = 0;   // the id of the newest request for the selection's rows
+let plotPending = false;
+let replies = 0;       // rows replies received, answered or dropped
+let requested = null;  // {first, last}: the recordings of the request sent last
+let shown = null;      // the plot shown: see buildPlot()
+let chart = null;      // its uPlot instance
+let readoutIndex = -1; // the point in the readout
+let keyboardIndex = null;  // set while the keyboard moves the cursor
+let renderPending = false;
+
+const list = createList(page.list, page.listRows, clicked);
+
+function setState(state, message) {
+  page.body.dataset.state = state;
+  page.status.textContent = message;
+}
+
+function plural(count, word) {
+  return `${count.toLocaleString("en")} ${word}${count === 1 ? "" : "s"}`;
+}
+
+function startWorker() {
+  const started = new Worker(workerUrl);
+  started.onmessage = (event) => receive(event.data);
+  started.postMessage({type: "load"});
+  return started;
+}
+
+// Everything of the last file goes: its worker, its list, plot and links.
+function start(file) {
+  if (!file) return;
+  conversion += 1;
+  if (worker) worker.terminate();
+  worker = spare ?? startWorker();
+  spare = null;
+  if (csvUrl) URL.revokeObjectURL(csvUrl);
+  csvUrl = null;
+  recordings = [];
+  consoleText = [];
+  selection = {anchor: -1, focus: -1, first: -1, last: -1};
+  requested = null;
+  clearPlot();
+  page.list.removeAttribute("aria-activedescendant");
+  page.list.scrollTop = 0;
+  renderList();
+  page.summary.textContent = "";
+  page.link.removeAttribute("href");
+  page.link.removeAttribute("download");
+  page.csvSize.textContent = "";
+  page.results.hidden = true;
+  page.progress.hidden = false;
+  page.progress.max = Math.max(file.size, 1);
+  page.progress.value = 0;
+  setState("converting", `Converting ${file.name}…`);
+  worker.postMessage({type: "convert", conversion, file});
+}
+
+function receive(message) {
+  if (message.conversion !== conversion) return;  // from a file since replaced
+  if (message.type === "piece") addPiece(message);
+  else if (message.type === "done") finish(message.csv);
+  else if (message.type === "rows") {
+    replies += 1;
+    if (message.id === plotRequest) showPlot(message.recordings, requested);
+  }
+  else if (message.type === "error") {
+    page.progress.hidden = true;
+    setState("error", `The file could not be converted: ${message.message}`);
+  }
+}
+
+// A console line is "header,start,stop"; the header text may itself hold
+// commas, the stamps never do.
+function listed(entry, line) {
+  const stopComma = line.lastIndexOf(",");
+  const startComma = line.lastIndexOf(",", stopComma - 1);
+  return {offset: entry.offset, statedCount: entry.statedCount, rowCount: entry.rows,
+    header: line.slice(0, startComma), startText: line.slice(startComma + 1, stopComma),
+    stopText: line.slice(stopComma + 1)};
+}
+
+function addPiece(message) {
+  page.progress.value = message.done;
+  consoleText.push(message.console);
+  const lines = message.console.split("\n");
+  message.recordings.forEach((entry, i) => recordings.push(listed(entry, lines[i])));
+  scheduleRenderList();
+}
+
+function finish(csv) {
+  csvUrl = URL.createObjectURL(csv);
+  page.link.href = csvUrl;
+  page.link.download = "logger.csv";
+  page.csvSize.textContent = `(${plural(csv.size, "byte")})`;
+  page.summary.textContent = consoleText.join("");
+  page.progress.hidden = true;
+  page.results.hidden = false;
+  renderList();
+  setState("done", `${plural(recordings.length, "recording")} converted.`);
+  setTimeout(() => { spare ??= startWorker(); }, 500);  // for the next file, once this one is shown
+  if (recordings.length > 0) {
+    select(0, 0);
+  } else {
+    page.caption.textContent = "No recordings in this file.";
+  }
+}
+
+// ---- The list and the selection: a run of consecutive recordings, from
+// `anchor` to `focus`.
+
+function scheduleRenderList() {
+  if (renderPending) return;
+  renderPending = true;
+  requestAnimationFrame(() => {
+    renderPending = false;
+    renderList();
+  });
+}
+
+function renderList() {
+  list.render(recordings, selection);
+}
+
+// Selects the recordings from `anchor` to `focus`, at most maxSelected of
+// them counted from the anchor, and plots them. The same recordings chosen
+// again keep their plot and its zoom.
+function select(anchor, focus) {
+  if (recordings.length === 0) return;
+  const clamp = (i) => Math.min(Math.max(i, 0), recordings.length - 1);
+  anchor = clamp(anchor);
+  focus = clamp(focus);
+  if (Math.abs(focus - anchor) >= maxSelected) focus = anchor + Math.sign(focus - anchor) * (maxSelected - 1);
+  const before = selection;
+  selection = {anchor, focus, first: Math.min(anchor, focus), last: Math.max(anchor, focus)};
+  list.reveal(focus, recordings.length);
+  renderList();
+  page.list.setAttribute("aria-activedescendant", `recording-${focus}`);
+  if (selection.first !== before.first || selection.last !== before.last) requestPlot();
+}
+
+function clicked(index, event) {
+  if (event.shiftKey && selection.anchor >= 0) select(selection.anchor, index);
+  else if ((event.ctrlKey || event.metaKey) && selection.anchor >= 0) {
+    // Adds the recording and those between: the selection stays one run.
+    if (index < selection.first) select(selection.last, index);
+    else if (index > selection.last) select(selection.first, index);
+    else select(selection.anchor, index);
+  } else select(index, index);
+}
+
+page.list.addEventListener("scroll", scheduleRenderList);
+page.list.addEventListener("keydown", (event) => {
+  const pageRows = list.pageRows();
+  const moves = {ArrowDown: 1, ArrowUp: -1, PageDown: pageRows, PageUp: -pageRows};
+  let focus;
+  if (event.key in moves) focus = selection.focus + moves[event.key];
+  else if (event.key === "Home") focus = 0;
+  else if (event.key === "End") focus = recordings.length - 1;
+  else return;
+  event.preventDefault();
+  if (event.shiftKey) select(selection.anchor, focus);
+  else select(focus, focus);
+});
+
+// Asks the worker for the selection's rows once the current event is over, so
+// that a key held down asks once per step the page can show. Each call takes
+// a new id at once, so a reply to any request sent before it is dropped, and
+// the worker skips a request a newer one has overtaken.
+function requestPlot() {
+  plotRequest += 1;
+  if (plotPending) return;
+  plotPending = true;
+  setTimeout(() => {
+    plotPending = false;
+    if (selection.first < 0) return;
+    requested = {first: selection.first, last: selection.last};
+    const offsets = recordings.slice(selection.first, selection.last + 1).map((r) => r.offset);
+    worker.postMessage({type: "rows", conversion, id: plotRequest, offsets});
+  }, 0);
+}
+
+// ---- The plot.
+
+function clearPlot() {
+  if (chart) chart.destroy();
+  chart = null;
+  shown = null;
+  page.chart.replaceChildren();
+  delete page.chart.dataset.range;
+  delete page.chart.dataset.axis;
+  delete page.chart.dataset.points;
+  page.caption.textContent = "";
+  page.note.textContent = "";
+  showReadout(-1);
+  showStatistics();
+}
+
+// The note on recordings whose stamps span whole days more than logger.csv's
+// elapsed times.
+function multiDayNote(parts) {
+  const long = parts.filter((part) => part.times.multiDay);
+  if (long.length === 0) return "";
+  const rule = "logger.csv's elapsed times count the time of day only.";
+  if (parts.length === 1) return `It lasts ${spanText(long[0].times.span)} by its stamps; ${rule}`;
+  return `${plural(long.length, "recording")} last more than a day by their stamps, and are shown so; ${rule}`;
+}
+
+function showPlot(items, range) {
+  const parts = items.map((item, k) => {
+    const recording = recordings[range.first + k];
+    const times = recordingTimes({...item, statedCount: recording.statedCount, rowCount: item.samples.length});
+    return {recording, times, samples: item.samples};
+  });
+  const plot = buildPlot(parts, page.elapsedAxis.checked);
+  clearPlot();
+  shown = plot;
+  const samples = plot.parts.reduce((sum, part) => sum + part.samples.length, 0);
+  const first = recordings[range.first];
+  const last = recordings[range.last];
+  const against = plot.axis === "clock" ? "against the logger's clock" : "against elapsed seconds";
+  page.caption.textContent = plot.parts.length === 1 ?
+    `${first.header}: ${plural(samples, "sample")} from ${first.startText} to ${first.stopText}, ${against}.` :
+    `${plural(plot.parts.length, "recording")}, ${first.header} to ${last.header}: ${plural(samples, "sample")}, ` +
+      `${against}.`;
+  page.note.textContent = [plot.note, multiDayNote(plot.parts)].filter(Boolean).join(" ");
+  page.chart.dataset.axis = plot.axis;
+  page.chart.dataset.points = String(samples);
+  if (samples === 0) {
+    showStatistics();
+    return;
+  }
+  chart = createChart(page.chart, plot, chartWidth(), accent, cursorMoved, rangeChanged);
+  page.chart.querySelector(".u-over").addEventListener("wheel", wheelZoom, {passive: false});
+  rangeChanged(chart);
+  if (document.activeElement === page.chart) moveReadout(shownPoints().from);
+}
+
+function chartWidth() {
+  return Math.max(240, Math.floor(page.chart.clientWidth || page.chart.parentElement.clientWidth || 640));
+}
+
+window.addEventListener("resize", () => { if (chart) chart.setSize({width: chartWidth(), height: chartHeight}); });
+
+// The points in the shown range.
+function shownPoints() {
+  return shownRange(shown, chart.scales.x.min, chart.scales.x.max);
+}
+
+// ---- The readout: the point under the pointer, or the one the keyboard chose.
+
+function cursorMoved(u) {
+  if (keyboardIndex !== null) {
+    showReadout(keyboardIndex);
+    keyboardIndex = null;
+    return;
+  }
+  if (u.cursor.idx === null || u.cursor.idx === undefined) return;  // the pointer left: keep the last
+  showReadout(nearestSample(shown, u.cursor.idx));
+}
+
+function field(list, name, text) {
+  list.querySelector(`[data-field="${name}"]`).textContent = text;
+}
+
+function showReadout(index) {
+  readoutIndex = index;
+  if (!shown || index < 0) {
+    for (const name of ["recording", "sample", "clock", "elapsed", "value"]) field(page.readout, name, "–");
+    return;
+  }
+  const part = shown.parts[shown.owner[index]];
+  const i = shown.sample[index];
+  const clock = pointClock(shown, index);
+  field(page.readout, "recording", part.recording.header);
+  field(page.readout, "sample", `${i + 1} of ${part.samples.length}`);
+  field(page.readout, "clock", clock === null ? "not a valid date" : clockText(clock));
+  field(page.readout, "elapsed", elapsedText(part.times.hundredths[i]));
+  field(page.readout, "value", String(part.samples[i]));
+}
+
+// Moves the readout to point `index` and the cursor with it, bringing the
+// point into view.
+function moveReadout(index) {
+  if (!chart) return;
+  index = nearestSample(shown, index);
+  if (index < 0) return;
+  const scale = chart.scales.x;
+  if (shown.x[index] < scale.min || shown.x[index] > scale.max) {
+    const width = scale.max - scale.min;
+    const min = Math.max(fullRange(shown).min, shown.x[index] - width / 2);
+    chart.setScale("x", {min, max: min + width});
+  }
+  keyboardIndex = index;
+  chart.setCursor({left: chart.valToPos(shown.x[index], "x"), top: chart.valToPos(shown.y[index], "y")});
+  if (keyboardIndex !== null) showReadout(index);  // no hook came
+  keyboardIndex = null;
+}
+
+// ---- Zoom.
+
+function zoom(factor, at) {
+  if (chart) chart.setScale("x", zoomRange(chart.scales.x, fullRange(shown), factor, at));
+}
+
+function zoomOut() {
+  if (chart) chart.setScale("x", fullRange(shown));
+}
+
+function wheelZoom(event) {
+  event.preventDefault();
+  zoom(event.deltaY < 0 ? 0.75 : 1 / 0.75, chart.posToVal(event.offsetX, "x"));
+}
+
+function rangeChanged(u) {
+  const {min, max} = u.scales.x;
+  page.chart.dataset.range = `${min} ${max}`;
+  showStatistics();
+}
+
+page.zoomOut.addEventListener("click", zoomOut);
+page.chart.addEventListener("dblclick", zoomOut);
+page.chart.addEventListener("focus", () => { if (chart && readoutIndex < 0) moveReadout(shownPoints().from); });
+page.chart.addEventListener("keydown", (event) => {
+  if (!chart) return;
+  const at = readoutIndex >= 0 ? shown.x[readoutIndex] : (chart.scales.x.min + chart.scales.x.max) / 2;
+  const step = event.shiftKey ? 10 : 1;
+  const keys = {
+    ArrowRight: () => moveReadout(readoutIndex + step),
+    ArrowLeft: () => moveReadout(readoutIndex - step),
+    Home: () => moveReadout(shownPoints().from),
+    End: () => moveReadout(shownPoints().to),
+    "+": () => zoom(0.5, at),
+    "=": () => zoom(0.5, at),
+    "-": () => zoom(2, at),
+    "0": zoomOut,
+    Escape: zoomOut,
+  };
+  if (!(event.key in keys)) return;
+  event.preventDefault();
+  keys[event.key]();
+});
+
+// ---- Statistics of what is shown.
+
+function pointTime(index) {
+  const clock = shown.axis === "clock" ? pointClock(shown, index) : null;
+  if (clock !== null) return clockText(clock);
+  return `${elapsedText(shown.parts[shown.owner[index]].times.hundredths[shown.sample[index]])} s`;
+}
+
+function showStatistics() {
+  const names = ["samples", "interval", "first", "last", "minimum", "maximum", "mean"];
+  let statistics = null;
+  if (shown && chart) {
+    const {from, to} = shownPoints();
+    statistics = rangeStatistics(shown, from, to);
+  }
+  if (!statistics) {
+    for (const name of names) field(page.statistics, name, "–");
+    if (shown) field(page.statistics, "samples", "0");
+    return;
+  }
+  field(page.statistics, "samples", statistics.count.toLocaleString("en"));
+  field(page.statistics, "interval", intervalText(statistics.intervals));
+  field(page.statistics, "first", pointTime(statistics.first));
+  field(page.statistics, "last", pointTime(statistics.last));
+  field(page.statistics, "minimum", String(statistics.minimum));
+  field(page.statistics, "maximum", String(statistics.maximum));
+  field(page.statistics, "mean", numberText(statistics.mean));
+}
+
+page.elapsedAxis.addEventListener("change", () => {
+  if (selection.first >= 0) requestPlot();
+});
+
+// ---- Saving the selection and the plot: what is shown, even when the
+// selection has moved on and its rows are not back yet.
+
+function shownFileName(extension) {
+  const first = shown.parts.reduce((a, b) => (a.recording.offset <= b.recording.offset ? a : b));
+  return fileName(first.recording.header, extension);
+}
+
+function save(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), revokeDelayMs);
+}
+
+page.saveSelection.addEventListener("click", () => {
+  if (!shown) return;
+  save(new Blob([new TextEncoder().encode(selectionCsv(shown.parts))], {type: "text/csv;charset=utf-8"}),
+    shownFileName("csv"));
+});
+
+// The plot as the page shows it, on the page's background.
+page.savePng.addEventListener("click", () => {
+  if (!chart) return;
+  const source = chart.ctx.canvas;
+  const canvas = document.createElement("canvas");
+  canvas.width = source.width;
+  canvas.height = source.height;
+  const context = canvas.getContext("2d");
+  const background = getComputedStyle(document.body).backgroundColor;
+  context.fillStyle = background && background !== "rgba(0, 0, 0, 0)" ? background : "#fff";
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.drawImage(source, 0, 0);
+  const name = shownFileName("png");  // now: the blob comes later, perhaps after another plot
+  canvas.toBlob((blob) => save(blob, name), "image/png");
+});
+
+// ---- Choosing and dropping the file.
+
+spare = startWorker();
+
+page.input.addEventListener("change", () => start(page.input.files[0]));
+for (const name of ["dragenter", "dragover"]) {
+  page.dropZone.addEventListener(name, (event) => {
+    event.preventDefault();
+    page.dropZone.classList.add("dragging");
+  });
+}
+for (const name of ["dragleave", "drop"]) {
+  page.dropZone.addEventListener(name, () => page.dropZone.classList.remove("dragging"));
+}
+page.dropZone.addEventListener("drop", (event) => {
+  event.preventDefault();
+  start(event.dataTransfer.files[0]);
+});
+// A file dropped anywhere else would make the browser leave the page.
+window.addEventListener("dragover", (event) => event.preventDefault());
+window.addEventListener("drop", (event) => event.preventDefault());
+
+window.logger2csvPage = {
+  select,
+  moveReadout,
+  receive,
+  zoomTo: (min, max) => { if (chart) chart.setScale("x", {min, max}); },
+  now: () => ({conversion, plotRequest, replies, selection: {...selection}, plot: shown}),
+};

@@ -1,0 +1,88 @@
+// The selected recordings laid out for the plot: on the logger's clock when
+// every start stamp is a date and the recordings follow one another in time,
+// else on elapsed seconds, the recordings end to end. Points of one recording
+// are joined; a point with value null between two recordings leaves a gap.
+//
+// Every point has an integer time, t, in hundredths of a second (since 1970 on
+// the clock, since the first sample on elapsed seconds); x = t / 100 is what
+// the chart draws. Ranges are decided on these integers (see ranges.js).
+
+// `parts`: one per recording, in file order, each {recording, times, samples}:
+// recording as listed (header, offset, ...), times from recordingTimes(),
+// samples the signed values. `elapsedAxis` asks for elapsed seconds.
+// Returns {parts (in plot order), axis ("clock" or "elapsed"), note, t, x, y,
+// owner (the part of each point, -1 for a gap), sample (its index in the
+// part), count}.
+export function buildPlot(parts, elapsedAxis) {
+  parts = parts.map((part) => {
+    const order = [...part.times.hundredths.keys()];
+    if (part.times.interval < 0) order.reverse();  // stamps that are not BCD: elapsed times fall
+    return {...part, order};
+  });
+  let axis = "clock";
+  let note = "";
+  if (elapsedAxis) {
+    axis = "elapsed";
+  } else if (parts.some((part) => part.times.start === null)) {
+    axis = "elapsed";
+    note = parts.length === 1 ? "Its start stamp is not a valid date, so it is plotted against elapsed seconds." :
+      "Some start stamps are not valid dates, so the recordings are plotted against elapsed seconds, end to end.";
+  } else {
+    parts.sort((a, b) => a.times.start - b.times.start || a.recording.offset - b.recording.offset);
+    for (let k = 1; k < parts.length; k++) {
+      if (parts[k].times.start * 100 < partEnd(parts[k - 1])) {
+        axis = "elapsed";
+        note = "The recordings overlap in time, so they are plotted against elapsed seconds, end to end.";
+        parts.sort((a, b) => a.recording.offset - b.recording.offset);
+        break;
+      }
+    }
+  }
+  const total = parts.reduce((sum, part) => sum + part.order.length + 1, 0);
+  const t = new Float64Array(total);
+  const y = new Array(total);
+  const owner = new Int32Array(total);
+  const sample = new Int32Array(total);
+  let n = 0;
+  let next = 0;  // on elapsed seconds: where the next recording begins
+  parts.forEach((part, k) => {
+    const h = part.times.hundredths;
+    if (h.length === 0) return;
+    const low = h[part.order[0]];
+    // On elapsed seconds one recording keeps its own times; several are laid
+    // end to end, each one interval (at least 1 s) after the last.
+    const base = axis === "clock" ? part.times.start * 100 : parts.length === 1 ? 0 : next - low;
+    if (n > 0) {
+      t[n] = Math.max(t[n - 1], base + low);
+      y[n] = null;
+      owner[n] = -1;
+      n++;
+    }
+    for (const i of part.order) {
+      t[n] = base + h[i];
+      y[n] = part.samples[i];
+      owner[n] = k;
+      sample[n] = i;
+      n++;
+    }
+    next = t[n - 1] + Math.round(Math.max(Math.abs(part.times.interval), 1) * 100);
+  });
+  const x = new Float64Array(n);
+  for (let i = 0; i < n; i++) x[i] = t[i] / 100;
+  return {parts, axis, note, t: t.subarray(0, n), x, y: y.slice(0, n), owner: owner.subarray(0, n),
+    sample: sample.subarray(0, n), count: n};
+}
+
+// The end of a part on the clock, in hundredths since 1970.
+function partEnd(part) {
+  const h = part.times.hundredths;
+  return part.times.start * 100 + (h.length ? h[part.order.at(-1)] : 0);
+}
+
+// The time of a point as the readout and the exports give it: the clock time
+// on the clock, else "elapsed s". Also for points of a part with a date
+// plotted on elapsed seconds.
+export function pointClock(plot, index) {
+  const part = plot.parts[plot.owner[index]];
+  return part.times.start === null ? null : part.times.start * 100 + part.times.hundredths[plot.sample[index]];
+}

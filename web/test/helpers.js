@@ -1,0 +1,53 @@
+// Stamps and recordings built field by field for the tests, and the file
+// format's duration rule written out plainly as the reference.
+
+const bcd = (value) => Math.floor(value / 10) * 16 + (value % 10);
+
+// The seven bytes of a stamp from decimal fields (stored as BCD).
+export function stamp(year, month, day, hours, minutes, seconds) {
+  return [seconds, minutes, hours, day, 0, month, year].map(bcd);
+}
+
+// The seven bytes of a stamp from raw bytes, as stored.
+export function rawStamp(year, month, day, hours, minutes, seconds) {
+  return [seconds, minutes, hours, day, 0, month, year];
+}
+
+// The file format's duration: times of day alone, each byte by face value,
+// the stop second counted in, one day added to a negative sum.
+export function formatDuration(start, stop) {
+  const face = (b) => (b >> 4) * 10 + (b & 15);
+  let seconds = (face(stop[2]) - face(start[2])) * 3600 + (face(stop[1]) - face(start[1])) * 60 +
+    face(stop[0]) - face(start[0]) + 1;
+  if (seconds < 0) seconds += 86400;
+  return seconds;
+}
+
+// logger.csv's rows for elapsed texts, as the program writes them.
+export function rowsText(stampText, elapsedTexts, values = elapsedTexts.map(() => 1)) {
+  return elapsedTexts.map((e, i) => `${stampText},${e},${values[i]}\r\n`).join("");
+}
+
+// A recording as the worker and the list give it, from stamps and a count,
+// with logger.csv's elapsed times made by the format's running sum.
+export function recording(start, stop, statedCount, rowCount = Math.min(statedCount, 224)) {
+  const duration = formatDuration(start, stop);
+  const interval = statedCount > 0 ? duration / statedCount : 0;
+  const texts = [];
+  let elapsed = 0;
+  for (let i = 0; i < rowCount; i++) {
+    texts.push(elapsed.toFixed(2));
+    elapsed += interval;
+  }
+  return {start, stop, statedCount, rowCount, duration, interval, rows: rowsText("x", texts)};
+}
+
+// A deterministic random generator (mulberry32).
+export function random(seed) {
+  return () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}

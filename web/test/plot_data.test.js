@@ -1,0 +1,78 @@
+import {test} from "node:test";
+import assert from "node:assert/strict";
+import {buildPlot, pointClock} from "../src/plot_data.js";
+import {recordingTimes} from "../src/recording_times.js";
+import {stampSeconds} from "../src/stamps.js";
+import {stamp, rawStamp, recording} from "./helpers.js";
+
+let nextOffset = 0;
+function part(start, stop, count, header = "Logge") {
+  const given = recording(start, stop, count);
+  const offset = nextOffset;
+  nextOffset += 256;
+  return {recording: {header, offset}, times: recordingTimes(given),
+    samples: Int8Array.from({length: given.rowCount}, (_, i) => i - 3)};
+}
+
+const morning = () => part(stamp(14, 1, 13, 9, 0, 0), stamp(14, 1, 13, 9, 0, 39), 4);  // 10 s apart
+const noon = () => part(stamp(14, 1, 13, 12, 0, 0), stamp(14, 1, 13, 12, 0, 19), 2);  // 10 s apart
+const twoDays = () => part(stamp(14, 1, 23, 21, 24, 21), stamp(14, 1, 26, 5, 24, 20), 224);
+const noDate = () => part(stamp(14, 2, 30, 9, 0, 0), stamp(14, 2, 30, 9, 0, 39), 4);
+const badStop = () => part(stamp(14, 1, 13, 18, 0, 0), rawStamp(0x14, 0x01, 0x13, 0x18, 0x00, 0x3a), 3);
+
+test("the axis: the clock when every start stamp is a date and nothing overlaps", () => {
+  const cases = [
+    ["one recording", [morning()], false, "clock", ""],
+    ["in time order", [morning(), noon()], false, "clock", ""],
+    ["a stop that is no date", [badStop()], false, "clock", ""],
+    ["a start that is no date", [noDate()], false, "elapsed", "Its start stamp is not a valid date"],
+    ["one of several", [morning(), noDate()], false, "elapsed", "Some start stamps are not valid dates"],
+    ["overlapping", [morning(), morning()], false, "elapsed", "overlap in time"],
+    ["asked for", [morning()], true, "elapsed", ""],
+  ];
+  for (const [name, parts, elapsedAxis, axis, note] of cases) {
+    const plot = buildPlot(parts, elapsedAxis);
+    assert.equal(plot.axis, axis, name);
+    assert.ok(note ? plot.note.includes(note) : plot.note === "", `${name}: ${plot.note}`);
+  }
+});
+
+test("points on the clock: the recordings in time order with a gap between", () => {
+  const [first, second] = [morning(), noon()];
+  const plot = buildPlot([second, first], false);
+  const at = stampSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100;
+  const noonAt = stampSeconds(stamp(14, 1, 13, 12, 0, 0)) * 100;
+  assert.deepEqual([...plot.t], [at, at + 1000, at + 2000, at + 3000, noonAt, noonAt, noonAt + 1000]);
+  assert.deepEqual([...plot.x], [...plot.t].map((t) => t / 100));
+  assert.deepEqual(plot.y, [-3, -2, -1, 0, null, -3, -2]);
+  assert.deepEqual([...plot.owner], [0, 0, 0, 0, -1, 1, 1]);
+  assert.deepEqual([...plot.sample], [0, 1, 2, 3, 0, 0, 1]);
+  assert.equal(pointClock(plot, 6), noonAt + 1000);
+});
+
+test("a recording longer than a day lies on its stamps' days", () => {
+  const plot = buildPlot([twoDays()], false);
+  assert.equal(plot.count, 224);
+  assert.equal(plot.t[223] - plot.t[0], 223 * 90000);
+  assert.equal(new Date(plot.x[223] * 1000).toISOString(), "2014-01-26T05:09:21.000Z");
+});
+
+test("points on elapsed seconds: one recording its own, several end to end", () => {
+  const alone = buildPlot([morning()], true);
+  assert.deepEqual([...alone.t], [0, 1000, 2000, 3000]);
+  const several = buildPlot([morning(), noDate()], false);
+  // The second begins one interval (10 s) after the first ended, a gap point between.
+  assert.deepEqual([...several.t], [0, 1000, 2000, 3000, 4000, 4000, 5000, 6000, 7000]);
+  assert.equal(pointClock(several, 5), null);
+  assert.equal(pointClock(several, 1), stampSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100 + 1000);
+});
+
+test("falling elapsed times (stamps that are not BCD) are drawn in time order", () => {
+  // Stop 0x25 hours: the sum is below -86400 and stays negative after the wrap.
+  const falling = part(stamp(14, 1, 13, 0, 0, 0), rawStamp(0x14, 0x01, 0x13, 0x00, 0x00, 0x00), 2);
+  falling.times.interval = -5;
+  falling.times.hundredths = Float64Array.from([0, -500]);
+  const plot = buildPlot([falling], true);
+  assert.deepEqual([...plot.t], [-500, 0]);
+  assert.deepEqual([...plot.sample], [1, 0]);
+});
