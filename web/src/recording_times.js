@@ -8,7 +8,7 @@
 // and other programs rely on it) gives them a fraction of their time. The
 // viewer uses the span the stamps' dates give when it is the format's
 // duration plus one or more whole days, and logger.csv's own elapsed times
-// otherwise.
+// otherwise (a stop a day or more before the start, a stamp that is no date).
 //
 // Times are integers: hundredths of a second since the recording's start.
 
@@ -68,15 +68,15 @@ export function recordingTimes(recording) {
   const stop = stampSeconds(recording.stop);
   const count = recording.statedCount;
   if (start !== null && stop !== null && count > 0) {
+    // Both stamps dates: the span and the duration differ by whole days,
+    // since the duration is the times of day's difference within a day.
     const span = stop - start + 1;
-    const extra = span - recording.duration;
-    if (extra > 0 && extra % secondsPerDay === 0) {
-      // Sample i at i * span / count, rounded to hundredths, halves up:
-      // exact in integers well inside 2^53.
+    if (span > recording.duration) {
+      // Sample i at i * span / count, rounded to hundredths, halves up. The
+      // quotient is never within a rounding error of a half that it is not:
+      // its denominator is at most 255.
       const hundredths = new Float64Array(recording.rowCount);
-      for (let i = 0; i < hundredths.length; i++) {
-        hundredths[i] = Math.floor((200 * i * span + count) / (2 * count));
-      }
+      for (let i = 0; i < hundredths.length; i++) hundredths[i] = Math.round((100 * i * span) / count);
       return {start, hundredths, interval: span / count, multiDay: true, span};
     }
   }

@@ -13,12 +13,15 @@ test("a list of 400,000 recordings fits every engine's height and scrolls to its
     if (count * rowHeight <= maxListPixels) assert.equal(shape.scale, 1);
     // Scrolled to its end, the last row is in full view.
     if (bottom > 0) assert.ok(Math.abs(rowsTop(shape, bottom) - (count * rowHeight - viewport)) < 1e-6 * count);
-    // Every row brought into view by the keyboard is within reach and in view.
-    for (const index of [0, 1, Math.floor(count / 2), count - 2, count - 1]) {
-      const scrollTop = Math.min(Math.max(scrollTopFor(shape, index, 0, viewport), 0), Math.max(bottom, 0));
-      const top = rowsTop(shape, scrollTop);
-      assert.ok(index * rowHeight >= top - shape.scale && (index + 1) * rowHeight <= top + viewport + shape.scale,
-        `${count}: row ${index}`);
+    // Every row brought into view by the keyboard, from the top or the
+    // bottom, is within reach and in view.
+    for (const from of [0, Math.max(bottom, 0)]) {
+      for (const index of [0, 1, Math.floor(count / 2), count - 2, count - 1]) {
+        const scrollTop = Math.min(Math.max(scrollTopFor(shape, index, from, viewport), 0), Math.max(bottom, 0));
+        const top = rowsTop(shape, scrollTop);
+        assert.ok(index * rowHeight >= top - shape.scale && (index + 1) * rowHeight <= top + viewport + shape.scale,
+          `${count}: row ${index} from ${from}`);
+      }
     }
   }
 });

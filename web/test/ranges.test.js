@@ -64,10 +64,19 @@ test("integer bounds agree with the chart's own comparison on random ranges and 
     assert.ok(range.low / 100 >= min && (range.low - 1) / 100 < min);
     assert.ok(range.high / 100 <= max && (range.high + 1) / 100 > max);
   }
-  // Bounds that are themselves hundredths.
+  // Bounds that are themselves hundredths, and the doubles either side of
+  // them, where seconds * 100 rounds onto the hundredth.
+  const step = (value, by) => {
+    const bits = new DataView(new ArrayBuffer(8));
+    bits.setFloat64(0, value);
+    bits.setBigInt64(0, bits.getBigInt64(0) + BigInt(value >= 0 ? by : -by));
+    return bits.getFloat64(0);
+  };
   for (let k = 0; k < 3000; k++) {
     const h = Math.floor((next() - 0.2) * 3e11);
     assert.equal(firstHundredthFrom(h / 100), h);
     assert.equal(lastHundredthTo(h / 100), h);
+    assert.equal(firstHundredthFrom(step(h / 100, 1)), h + 1);
+    assert.equal(lastHundredthTo(step(h / 100, -1)), h - 1);
   }
 });
