@@ -37,9 +37,20 @@ include(CTest)
 if(BUILD_TESTING)
   add_test(NAME WebModules COMMAND ${LOGGER2CSV_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/)
 endif()
-# The page in headless Chromium against the Linux build, given its folder.
+# The page against the Linux build, given its folder: the whole viewer in
+# headless Chromium, and the conversion in each engine the page claims
+# (WebKitGTK on a virtual display).
 if(BUILD_TESTING AND LOGGER2CSV_LINUX_BUILD)
   add_test(NAME WebPage
            COMMAND ${LOGGER2CSV_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/page_test.py
                    --page ${PROJECT_BINARY_DIR}/logger2csv.html --linux-build ${LOGGER2CSV_LINUX_BUILD})
+  foreach(engine chromium firefox webkit)
+    set(display "")
+    if(engine STREQUAL "webkit")
+      set(display xvfb-run -a)
+    endif()
+    add_test(NAME WebConversion-${engine}
+             COMMAND ${display} ${LOGGER2CSV_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/engines_test.py --engine ${engine}
+                     --page ${PROJECT_BINARY_DIR}/logger2csv.html --linux-build ${LOGGER2CSV_LINUX_BUILD})
+  endforeach()
 endif()

@@ -47,6 +47,30 @@ std::size_t console_used = 0;
 WEB_EXPORT(piece_input) std::uint8_t* piece_input() { return input; }
 WEB_EXPORT(piece_input_capacity) std::size_t piece_input_capacity() { return piece_bytes; }
 
+namespace {
+
+// Describes the recordings among the whole blocks of the first `bytes` of
+// input in recordings[]; with `console_lines`, writes their console lines
+// too. Returns the number found.
+std::size_t list_recordings(std::size_t bytes, bool console_lines) {
+  std::size_t found = 0;
+  char* line = console;
+  for (std::size_t at = 0; at + block_size <= bytes; at += block_size) {
+    const block_bytes block{input + at, block_size};
+    if (!is_recording(block)) continue;
+    recordings[found++] = {static_cast<std::uint32_t>(at / block_size), sample_count(block),
+                           static_cast<std::uint32_t>(row_count(block))};
+    if (console_lines) {
+      line = write_summary_text(line, block, header_style::terminal_safe);
+      *line++ = '\n';
+    }
+  }
+  if (console_lines) console_used = static_cast<std::size_t>(line - console);
+  return found;
+}
+
+}  // namespace
+
 // Converts the whole blocks among the first `bytes` (at most
 // piece_input_capacity()) of piece_input(). Returns the number of recordings
 // found; piece_recordings() describes them.
@@ -55,14 +79,16 @@ WEB_EXPORT(convert_piece) std::size_t convert_piece(std::size_t bytes) {
   const converted_blocks ends = convert_blocks({input, bytes}, csv, console, header_style::terminal_safe);
   csv_used = static_cast<std::size_t>(ends.rows_end - csv);
   console_used = static_cast<std::size_t>(ends.console_end - console);
-  std::size_t found = 0;
-  for (std::size_t at = 0; at + block_size <= bytes; at += block_size) {
-    const block_bytes block{input + at, block_size};
-    if (is_recording(block))
-      recordings[found++] = {static_cast<std::uint32_t>(at / block_size), sample_count(block),
-                             static_cast<std::uint32_t>(row_count(block))};
-  }
-  return found;
+  return list_recordings(bytes, false);
+}
+
+// The listing of a piece without its rows, for showing the recordings before
+// logger.csv is made: console lines and piece_recordings() as
+// convert_piece() leaves them, piece_csv_size() 0.
+WEB_EXPORT(list_piece) std::size_t list_piece(std::size_t bytes) {
+  bytes = std::min(bytes, piece_bytes);
+  csv_used = 0;
+  return list_recordings(bytes, true);
 }
 
 WEB_EXPORT(piece_csv) const char* piece_csv() { return csv; }

@@ -1,24 +1,32 @@
 "use strict";
 // The page's converter, run in a Web Worker so that the page never waits for
 // it: the program's own units compiled to WebAssembly (below, in base64) turn
-// logger.bin into logger.csv one piece at a time. The page starts a fresh
-// worker for every file and ends the last one's, and every message carries
-// the number the page gave the file, so that nothing of one file can be taken
-// for another's.
+// logger.bin into logger.csv one piece at a time. The page reads the file
+// (a worker may not read a chosen file in every engine: WebKit refuses) and
+// hands its bytes over in slices, twice: first to list the recordings, then
+// to make logger.csv. It starts a fresh worker for every file and ends the
+// last one's, and every message carries the number the page gave the file, so
+// that nothing of one file can be taken for another's.
 //
-// Messages in:  {type: "load"}                         load the converter, ahead
-//               {type: "convert", conversion, file}     convert the whole file
-//               {type: "rows", conversion, id, offsets}  the rows of the
-//                   recordings whose blocks start at `offsets` (ascending)
-// Messages out: {type: "piece", conversion, done, total, console, recordings}
-//               {type: "done", conversion, csv}          csv: a Blob, logger.csv
+// Messages in:  {type: "load"}                           load the converter, ahead
+//               {type: "list", conversion, at, bytes}    list a slice's recordings
+//               {type: "csv", conversion, at, bytes, last}  a slice's rows into
+//                   logger.csv; the last slice completes it
+//               {type: "rows", conversion, id, offsets, blocks}  the rows of the
+//                   recordings whose blocks start at `offsets` (ascending);
+//                   `blocks` holds their 256 bytes each, in that order
+//               bytes and blocks are ArrayBuffers, given over (transferred).
+// Messages out: {type: "listed", conversion, done, console, recordings}
+//                   recordings: {offset, statedCount, rows} of the slice
+//               {type: "made", conversion, done}        a slice's rows are in logger.csv
+//               {type: "done", conversion, csv}         csv: a Blob, logger.csv
 //               {type: "rows", conversion, id, recordings}  one entry per offset:
 //                   {offset, elapsed, samples, rows, interval, duration, start, stop}
 //                   elapsed: the doubles the rows are written from; samples:
 //                   the signed values; rows: the rows' text as in logger.csv;
 //                   interval, duration: the recording's sample interval and
-//                   duration in seconds (the interval 0 for no samples); start, stop: the
-//                   stamps' seven bytes
+//                   duration in seconds (the interval 0 for no samples); start,
+//                   stop: the stamps' seven bytes
 //                   A rows request overtaken by a newer one before it starts
 //                   is dropped unanswered.
 //               {type: "error", conversion, message}
@@ -29,13 +37,12 @@ const startStampOffset = 17;
 const stopStampOffset = 24;
 const stampSize = 7;
 const samplesOffset = 32;
-// logger.bin is read 64 pieces (4 MiB) at a time; logger.csv leaves for its
-// Blob in parts of 16 MiB, more than the rows of any one piece.
-const slicePieces = 64;
-const blobPartBytes = 16 * 1024 * 1024;
+// logger.csv leaves for its stream in parts of 16 MiB: few parts, each a
+// fresh buffer the stream may keep.
+const csvPartBytes = 16 * 1024 * 1024;
 
 let converter = null;  // the module's exports
-let file = null;       // the logger.bin being converted
+let csv = null;        // the logger.csv being made: see startCsv()
 
 async function loadConverter() {
   const binary = atob(wasmBase64);
@@ -66,70 +73,100 @@ function latin1(bytes) {
   return text;
 }
 
-// Converts `bytes` (at most one piece) and returns how many recordings it held.
-function convertPiece(bytes) {
-  view(converter.piece_input(), bytes.length).set(bytes);
-  return converter.convert_piece(bytes.length);
-}
-
-// Reads logger.bin in large slices, each asked for while the one before is
-// converted, and collects the rows in one buffer that becomes a part of the
-// Blob whenever it is full: few reads and few Blob parts, the costly steps in
-// a browser.
-async function convertFile(conversion) {
+// Runs `step(bytes)` (the module's list_piece or convert_piece) on each piece
+// of a slice at file offset `at`, calling `each(pieceAt, found)` after each.
+function eachPiece(slice, at, step, each) {
   const pieceBytes = converter.piece_input_capacity();
-  const sliceBytes = slicePieces * pieceBytes;
-  const blobs = [];
-  const rows = new Uint8Array(blobPartBytes);
-  let rowsBytes = 0;
-  let next = file.slice(0, sliceBytes).arrayBuffer();
-  for (let sliceAt = 0; sliceAt < file.size; sliceAt += sliceBytes) {
-    const slice = new Uint8Array(await next);
-    if (sliceAt + sliceBytes < file.size) next = file.slice(sliceAt + sliceBytes, sliceAt + 2 * sliceBytes).arrayBuffer();
-    for (let at = 0; at < slice.length; at += pieceBytes) {
-      const offset = sliceAt + at;
-      const bytes = slice.subarray(at, at + pieceBytes);
-      const found = convertPiece(bytes);
-      const csv = view(converter.piece_csv(), converter.piece_csv_size());
-      if (rowsBytes + csv.length > rows.length) {
-        blobs.push(new Blob([rows.subarray(0, rowsBytes)]));  // copies
-        rowsBytes = 0;
-      }
-      rows.set(csv, rowsBytes);
-      rowsBytes += csv.length;
-      const entries = new Uint32Array(converter.memory.buffer, converter.piece_recordings(), found * 3);
-      const recordings = [];
-      for (let i = 0; i < found; i++) {
-        recordings.push({
-          offset: offset + entries[3 * i] * blockSize,
-          statedCount: entries[3 * i + 1],
-          rows: entries[3 * i + 2],
-        });
-      }
-      postMessage({
-        type: "piece",
-        conversion,
-        done: offset + bytes.length,
-        total: file.size,
-        console: latin1(view(converter.piece_console(), converter.piece_console_size())),
-        recordings,
-      });
-    }
+  for (let from = 0; from < slice.length; from += pieceBytes) {
+    const bytes = slice.subarray(from, from + pieceBytes);
+    view(converter.piece_input(), bytes.length).set(bytes);
+    each(at + from, step(bytes.length));
   }
-  blobs.push(new Blob([rows.subarray(0, rowsBytes)]));
-  postMessage({type: "done", conversion, csv: new Blob(blobs, {type: "text/csv"})});
 }
 
-// The recordings whose blocks start at `offsets`, read in one slice of the
-// file from the first to the last, each converted by the program's units.
-async function recordingsAt(offsets) {
-  if (offsets.length === 0) return {recordings: [], transfers: []};
-  const from = offsets[0];
-  const bytes = new Uint8Array(await file.slice(from, offsets[offsets.length - 1] + blockSize).arrayBuffer());
+// The recordings the last step found, with their offsets in the file.
+function found(pieceAt, count) {
+  const entries = new Uint32Array(converter.memory.buffer, converter.piece_recordings(), count * 3);
+  const recordings = [];
+  for (let i = 0; i < count; i++) {
+    recordings.push({offset: pieceAt + entries[3 * i] * blockSize, statedCount: entries[3 * i + 1],
+      rows: entries[3 * i + 2]});
+  }
+  return recordings;
+}
+
+function list(message) {
+  const slice = new Uint8Array(message.bytes);
+  let console = "";
+  let recordings = [];
+  eachPiece(slice, message.at, converter.list_piece, (pieceAt, count) => {
+    console += latin1(view(converter.piece_console(), converter.piece_console_size()));
+    recordings = recordings.concat(found(pieceAt, count));
+  });
+  postMessage({type: "listed", conversion: message.conversion, done: message.at + slice.length, console, recordings});
+}
+
+// logger.csv as a stream the browser makes a Blob of as it comes (and may
+// keep on disk), rather than parts held here: `part` collects rows until it
+// is full, then goes to the stream, and a fresh one is begun (the stream
+// keeps what it is given). After each slice the worker waits while the
+// stream holds two parts not yet taken.
+function startCsv() {
+  let controller = null;
+  let pulled = [];
+  const stream = new ReadableStream({
+    start(c) { controller = c; },
+    pull() {
+      for (const resolve of pulled) resolve();
+      pulled = [];
+    },
+  }, new CountQueuingStrategy({highWaterMark: 2}));
+  return {
+    blob: new Response(stream).blob(),
+    part: new Uint8Array(csvPartBytes),
+    used: 0,
+    push() {
+      if (this.used === 0) return;
+      controller.enqueue(this.part.subarray(0, this.used));
+      this.part = new Uint8Array(csvPartBytes);
+      this.used = 0;
+    },
+    async drain() {
+      while (controller.desiredSize <= 0) await new Promise((resolve) => pulled.push(resolve));
+    },
+    close() { controller.close(); },
+  };
+}
+
+async function make(message) {
+  csv ??= startCsv();
+  const slice = new Uint8Array(message.bytes);
+  eachPiece(slice, message.at, converter.convert_piece, () => {
+    const rows = view(converter.piece_csv(), converter.piece_csv_size());
+    if (csv.used + rows.length > csv.part.length) csv.push();
+    csv.part.set(rows, csv.used);
+    csv.used += rows.length;
+  });
+  if (message.last) {
+    csv.push();
+    csv.close();
+    const blob = await csv.blob;
+    csv = null;
+    postMessage({type: "done", conversion: message.conversion, csv: new Blob([blob], {type: "text/csv"})});
+  } else {
+    await csv.drain();
+    postMessage({type: "made", conversion: message.conversion, done: message.at + slice.length});
+  }
+}
+
+// The recordings whose blocks the page read, each converted by the program's
+// units.
+function recordingsAt(offsets, blocks) {
+  const bytes = new Uint8Array(blocks);
   const recordings = [];
   const transfers = [];
-  for (const offset of offsets) {
-    const block = bytes.subarray(offset - from, offset - from + blockSize);
+  offsets.forEach((offset, k) => {
+    const block = bytes.subarray(k * blockSize, (k + 1) * blockSize);
     view(converter.piece_input(), blockSize).set(block);
     const count = converter.convert_recording();
     const elapsed = new Float64Array(converter.memory.buffer, converter.recording_elapsed(), count).slice();
@@ -145,18 +182,17 @@ async function recordingsAt(offsets) {
       stop: Array.from(block.subarray(stopStampOffset, stopStampOffset + stampSize)),
     });
     transfers.push(elapsed.buffer, samples.buffer);
-  }
+  });
   return {recordings, transfers};
 }
 
 async function handle(message) {
   try {
     converter ??= await loadConverter();
-    if (message.type === "convert") {
-      file = message.file;
-      await convertFile(message.conversion);
-    } else if (message.type === "rows" && message.id === newestRows) {
-      const {recordings, transfers} = await recordingsAt(message.offsets);
+    if (message.type === "list") list(message);
+    else if (message.type === "csv") await make(message);
+    else if (message.type === "rows" && message.id === newestRows) {
+      const {recordings, transfers} = recordingsAt(message.offsets, message.blocks);
       postMessage({type: "rows", conversion: message.conversion, id: message.id, recordings}, transfers);
     }
   } catch (error) {
@@ -164,7 +200,7 @@ async function handle(message) {
   }
 }
 
-// One message at a time: both kinds use the module's single set of buffers.
+// One message at a time: every kind uses the module's single set of buffers.
 // The id of the newest rows request is taken when it arrives, so that those
 // it overtakes, still queued, are skipped.
 let queue = Promise.resolve();

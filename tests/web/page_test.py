@@ -11,21 +11,18 @@ import argparse
 import csv
 import datetime
 import io
-import os
 import pathlib
-import pty
-import subprocess
 import struct
 import sys
 import tempfile
 import time
-import tty
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import reference
 from browser import start_browser, wait_for
 from logger_blocks import BLOCK, block, consecutive_recordings, stamp
 
@@ -37,11 +34,7 @@ EXAMPLE = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logg
 
 def make_logger_bin(*args):
     """The bytes make_logger_bin writes for these arguments."""
-    with tempfile.TemporaryDirectory() as folder:
-        path = pathlib.Path(folder) / "logger.bin"
-        subprocess.run([ARGS.linux_build / "make_logger_bin", args[0], path, *map(str, args[1:])], check=True,
-                       stdout=subprocess.DEVNULL)
-        return path.read_bytes()
+    return reference.make_logger_bin(ARGS.linux_build, *args)
 
 
 def recordings_in(logger_bin):
@@ -105,28 +98,7 @@ def csv_rows(csv):
 
 def program_run(logger_bin):
     """The program's logger.csv and its console text on a terminal."""
-    with tempfile.TemporaryDirectory() as folder:
-        folder = pathlib.Path(folder)
-        (folder / "logger.bin").write_bytes(logger_bin)
-        leader, follower = pty.openpty()
-        tty.setraw(follower)  # the bytes as written, no CR added
-        process = subprocess.Popen([ARGS.linux_build / "logger2csv"], cwd=folder, stdin=subprocess.DEVNULL,
-                                   stdout=follower, stderr=subprocess.PIPE)
-        os.close(follower)
-        console = b""
-        while True:
-            try:
-                chunk = os.read(leader, 65536)
-            except OSError:  # the terminal's other end has closed
-                break
-            if not chunk:
-                break
-            console += chunk
-        os.close(leader)
-        errors = process.stderr.read()
-        process.stderr.close()
-        assert process.wait() == 0 and errors == b"", errors
-        return (folder / "logger.csv").read_bytes(), console
+    return reference.program_run(ARGS.linux_build, logger_bin)
 
 
 def csv_module_rows(data):
@@ -317,8 +289,9 @@ class PageTest(unittest.TestCase):
             const receive = logger2csvPage.receive;
             receive({type: 'rows', conversion, id: plotRequest - 1, recordings: fake});
             receive({type: 'rows', conversion: conversion - 1, id: plotRequest, recordings: fake});
-            receive({type: 'piece', conversion: conversion - 1, done: 1, total: 1, console: 'LoggeLATE-0001,0/0/0 0:0:0,0/0/0 0:0:0\\n',
+            receive({type: 'listed', conversion: conversion - 1, done: 1, console: 'LoggeLATE-0001,0/0/0 0:0:0,0/0/0 0:0:0\\n',
                      recordings: [{offset: 0, statedCount: 1, rows: 1}]});
+            receive({type: 'done', conversion: conversion - 1, csv: new Blob(['x'])});
             receive({type: 'error', conversion: conversion - 1, message: 'late'});""")
         self.wait_for_plot(8)
         self.assertIn("LoggeNIGHT-01", DRIVER.find_element(By.ID, "chart-caption").text)
@@ -527,16 +500,16 @@ class PageTest(unittest.TestCase):
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), replies)
 
     def test_only_the_newest_plot_request_is_computed(self):
-        # Three plot requests, each sent on its own while the worker still
-        # converts: the worker takes them up after the conversion and computes
-        # the newest alone; then the page's own request for the first
-        # recording. Two replies, not four.
+        # While logger.csv is made, the worker is busy with slices of the
+        # file; three plot requests sent on their own wait behind them, and
+        # only the newest is computed: with the first recording's plot, two
+        # replies, not four.
         self.open_page()
         folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
-        (folder / "logger.bin").write_bytes(make_logger_bin("random", 20000, 8))
+        (folder / "logger.bin").write_bytes(make_logger_bin("random", 30000, 8))
         DRIVER.find_element(By.ID, "logger-bin").send_keys(str(folder / "logger.bin"))
-        wait_for(lambda: DRIVER.execute_script("return logger2csvPage.now().plot === null && "
-                                               "document.getElementById('progress').value > 0"), 30, "the first pieces")
+        wait_for(lambda: DRIVER.execute_script("return document.body.dataset.listed === 'true'"), 30, "the list")
+        self.wait_for_plot(224)
         DRIVER.execute_async_script("""
             const done = arguments[0];
             const page = logger2csvPage;
@@ -546,7 +519,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(wait_for(lambda: DRIVER.execute_script(
             "const s = document.body.dataset.state; return s === 'done' || s === 'error' ? s : null"), 60,
             "the conversion"), "done")
-        self.wait_for_plot(224)
+        self.wait_for_plot(4 * 224)
         time.sleep(0.5)
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 2)
 

@@ -10,12 +10,14 @@
 // dropped. Plot requests carry an id too, and only the newest is answered.
 //
 // For tests and users' scripts: document.body.dataset.state is idle,
-// converting, done or error; #summary holds the console lines; a#logger-csv
+// converting, done or error, and dataset.listed is "true" once the
+// recordings are listed (logger.csv is made after); #summary holds the console lines; a#logger-csv
 // the saved file; #chart's data-range the shown x range in seconds ("min
 // max"), data-axis "clock" or "elapsed", data-points the number of samples
 // plotted; #readout and #statistics hold their values in dd[data-field].
 // window.logger2csvPage offers select(anchor, focus), moveReadout(point),
-// zoomTo(min, max) in seconds, receive(message) and the state as now():
+// zoomTo(min, max) in seconds, csv() (logger.csv's Blob once made),
+// receive(message) and the state as now():
 // {conversion, plotRequest, replies (rows replies received), selection,
 // plot}.
 
@@ -28,6 +30,7 @@ import {createList} from "./list.js";
 import {createChart, chartHeight} from "./chart.js";
 import {fullRange, zoomRange, nearestSample} from "./zoom.js";
 import {clockText} from "./stamps.js";
+import {slicesOf, readBlocks} from "./reading.js";
 
 const page = {
   body: document.body,
@@ -77,6 +80,14 @@ let chart = null;      // its uPlot instance
 let readoutIndex = -1; // the point in the readout
 let keyboardIndex = null;  // set while the keyboard moves the cursor
 let renderPending = false;
+let source = null;     // the File being shown
+let csvBlob = null;    // its logger.csv, once made
+let answers = 0;       // slices of the current pass the worker has answered
+let waiting = [];      // resolvers of pass()'s waits for answers
+let failed = false;    // the current file's conversion failed
+// Slices read ahead of the worker's answers: one converted while the next is
+// read and given over.
+const slicesAhead = 2;
 
 const list = createList(page.list, page.listRows, clicked);
 
@@ -97,14 +108,21 @@ function startWorker() {
 }
 
 // Everything of the last file goes: its worker, its list, plot and links.
-function start(file) {
+// Then the file is read twice: a pass that lists its recordings, shown at
+// once with the first one's plot, and a pass that makes logger.csv.
+async function start(file) {
   if (!file) return;
   conversion += 1;
+  failed = false;
+  const mine = conversion;
   if (worker) worker.terminate();
   worker = spare ?? startWorker();
   spare = null;
+  answered();  // waits of the last file's passes end
   if (csvUrl) URL.revokeObjectURL(csvUrl);
   csvUrl = null;
+  csvBlob = null;
+  source = file;
   recordings = [];
   consoleText = [];
   selection = {anchor: -1, focus: -1, first: -1, last: -1};
@@ -116,27 +134,70 @@ function start(file) {
   page.summary.textContent = "";
   page.link.removeAttribute("href");
   page.link.removeAttribute("download");
+  page.link.hidden = true;
   page.csvSize.textContent = "";
   page.results.hidden = true;
+  delete page.body.dataset.listed;
   page.progress.hidden = false;
   page.progress.max = Math.max(file.size, 1);
   page.progress.value = 0;
-  setState("converting", `Converting ${file.name}…`);
-  worker.postMessage({type: "convert", conversion, file});
+  setState("converting", `Reading ${file.name}…`);
+  try {
+    if (!await pass(file, "list", mine)) return;
+    showListed(file);
+    await pass(file, "csv", mine);
+  } catch (error) {
+    if (mine === conversion) fail(`The file could not be read: ${(error && error.message) || error}`);
+  }
+}
+
+// Resolves the waits of pass(): a slice answered, or the file replaced.
+function answered() {
+  for (const resolve of waiting) resolve();
+  waiting = [];
+}
+
+// Reads `file` a slice at a time and gives each to the worker as a `type`
+// message, at most slicesAhead slices ahead of its answers. True once every
+// slice is answered; false when the file was replaced or failed.
+async function pass(file, type, mine) {
+  const slices = slicesOf(file.size);
+  answers = 0;
+  let next = file.slice(slices[0].at, slices[0].end).arrayBuffer();
+  for (let k = 0; k < slices.length; k++) {
+    const bytes = await next;
+    if (mine !== conversion || failed) return false;
+    if (k + 1 < slices.length) next = file.slice(slices[k + 1].at, slices[k + 1].end).arrayBuffer();
+    while (k - answers >= slicesAhead && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
+    if (mine !== conversion || failed) return false;
+    worker.postMessage({type, conversion: mine, at: slices[k].at, bytes, last: slices[k].last}, [bytes]);
+  }
+  while (answers < slices.length && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
+  return mine === conversion && !failed;
 }
 
 function receive(message) {
   if (message.conversion !== conversion) return;  // from a file since replaced
-  if (message.type === "piece") addPiece(message);
+  if (message.type === "listed") addListed(message);
+  else if (message.type === "made") page.progress.value = message.done;
   else if (message.type === "done") finish(message.csv);
   else if (message.type === "rows") {
     replies += 1;
     if (message.id === plotRequest) showPlot(message.recordings, requested);
+  } else if (message.type === "error") {
+    fail(`The file could not be converted: ${message.message}`);
   }
-  else if (message.type === "error") {
-    page.progress.hidden = true;
-    setState("error", `The file could not be converted: ${message.message}`);
+  if (["listed", "made", "done"].includes(message.type)) {
+    answers += 1;
+    answered();
   }
+}
+
+function fail(message) {
+  failed = true;
+  answered();
+  page.progress.hidden = true;
+  setState("error", message);
 }
 
 // A console line is "header,start,stop"; the header text may itself hold
@@ -149,7 +210,7 @@ function listed(entry, line) {
     stopText: line.slice(stopComma + 1)};
 }
 
-function addPiece(message) {
+function addListed(message) {
   page.progress.value = message.done;
   consoleText.push(message.console);
   const lines = message.console.split("\n");
@@ -157,22 +218,32 @@ function addPiece(message) {
   scheduleRenderList();
 }
 
-function finish(csv) {
-  csvUrl = URL.createObjectURL(csv);
-  page.link.href = csvUrl;
-  page.link.download = "logger.csv";
-  page.csvSize.textContent = `(${plural(csv.size, "byte")})`;
+// The recordings are listed: shown, with the first one plotted, while
+// logger.csv is made.
+function showListed(file) {
   page.summary.textContent = consoleText.join("");
-  page.progress.hidden = true;
   page.results.hidden = false;
+  page.body.dataset.listed = "true";
+  page.progress.value = 0;
   renderList();
-  setState("done", `${plural(recordings.length, "recording")} converted.`);
-  setTimeout(() => { spare ??= startWorker(); }, 500);  // for the next file, once this one is shown
+  setState("converting", `${plural(recordings.length, "recording")} listed; making logger.csv from ${file.name}…`);
   if (recordings.length > 0) {
     select(0, 0);
   } else {
     page.caption.textContent = "No recordings in this file.";
   }
+}
+
+function finish(csv) {
+  csvBlob = csv;
+  csvUrl = URL.createObjectURL(csv);
+  page.link.href = csvUrl;
+  page.link.download = "logger.csv";
+  page.link.hidden = false;
+  page.csvSize.textContent = `(${plural(csv.size, "byte")})`;
+  page.progress.hidden = true;
+  setState("done", `${plural(recordings.length, "recording")} converted.`);
+  setTimeout(() => { spare ??= startWorker(); }, 500);  // for the next file, once this one is shown
 }
 
 // ---- The list and the selection: a run of consecutive recordings, from
@@ -240,12 +311,21 @@ function requestPlot() {
   plotRequest += 1;
   if (plotPending) return;
   plotPending = true;
-  setTimeout(() => {
+  setTimeout(async () => {
     plotPending = false;
     if (selection.first < 0) return;
-    requested = {first: selection.first, last: selection.last};
-    const offsets = recordings.slice(selection.first, selection.last + 1).map((r) => r.offset);
-    worker.postMessage({type: "rows", conversion, id: plotRequest, offsets});
+    const mine = conversion;
+    const id = plotRequest;
+    const range = {first: selection.first, last: selection.last};
+    const offsets = recordings.slice(range.first, range.last + 1).map((r) => r.offset);
+    try {
+      const blocks = await readBlocks(source, offsets);
+      if (mine !== conversion || id !== plotRequest) return;  // overtaken while read
+      requested = range;
+      worker.postMessage({type: "rows", conversion, id, offsets, blocks}, [blocks]);
+    } catch (error) {
+      if (mine === conversion) fail(`The file could not be read: ${(error && error.message) || error}`);
+    }
   }, 0);
 }
 
@@ -512,5 +592,6 @@ window.logger2csvPage = {
   moveReadout,
   receive,
   zoomTo: (min, max) => { if (chart) chart.setScale("x", {min, max}); },
+  csv: () => csvBlob,
   now: () => ({conversion, plotRequest, replies, selection: {...selection}, plot: shown}),
 };

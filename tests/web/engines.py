@@ -1,0 +1,89 @@
+"""The page's three browser engines behind one small interface, for the tests
+and benchmarks that run in each: Chromium (Selenium and chromedriver),
+WebKitGTK (Selenium and WebKitWebDriver; needs a display: run under xvfb-run)
+and Firefox ESR (puppeteer-core over WebDriver BiDi, through
+firefox_bridge.mjs). All from Debian's packages and web/node_modules.
+
+    engine = open_engine("firefox", downloads)
+    engine.get(url); engine.upload("#logger-bin", path); engine.run("return 1 + args[0]", 1)
+    engine.quit()
+"""
+import json
+import os
+import pathlib
+import subprocess
+
+from selenium import webdriver
+
+from browser import start_browser
+
+ENGINES = ("chromium", "firefox", "webkit")
+WEB = pathlib.Path(__file__).resolve().parents[2] / "web"
+
+
+class SeleniumEngine:
+    def __init__(self, driver):
+        self.driver = driver
+
+    def get(self, url):
+        self.driver.get(url)
+
+    def run(self, body, *args):
+        """The value of the async function `body`, given `args`."""
+        reply = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            f"(async (...args) => {{ {body} }})(...Array.from(arguments).slice(0, -1))"
+            ".then((value) => done({value: value === undefined ? null : value}),"
+            " (error) => done({error: String((error && error.stack) || error)}));", *args)
+        if "error" in reply:
+            raise RuntimeError(reply["error"])
+        return reply["value"]
+
+    def upload(self, selector, path):
+        self.driver.find_element("css selector", selector).send_keys(str(path))
+
+    def quit(self):
+        self.driver.quit()
+
+
+class FirefoxEngine:
+    def __init__(self):
+        self.process = subprocess.Popen(["node", str(pathlib.Path(__file__).with_name("firefox_bridge.mjs")), str(WEB)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def request(self, **request):
+        self.process.stdin.write(json.dumps(request) + "\n")
+        self.process.stdin.flush()
+        reply = json.loads(self.process.stdout.readline())
+        if "error" in reply:
+            raise RuntimeError(reply["error"])
+        return reply["value"]
+
+    def get(self, url):
+        self.request(op="get", url=url)
+
+    def run(self, body, *args):
+        return self.request(op="run", body=body, args=list(args))
+
+    def upload(self, selector, path):
+        self.request(op="upload", selector=selector, path=str(path))
+
+    def quit(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=60)
+
+
+def open_engine(name, downloads):
+    if name == "chromium":
+        return SeleniumEngine(start_browser(downloads))
+    if name == "webkit":
+        # WebKit takes the page's language from the environment, and a
+        # language tag of "C" makes the chart library's number format throw.
+        os.environ["LANG"] = "en_US.UTF-8"
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+        options.add_argument("--automation")
+        return SeleniumEngine(webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options))
+    if name == "firefox":
+        return FirefoxEngine()
+    raise ValueError(name)

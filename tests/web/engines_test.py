@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The page's conversion in one browser engine (chromium, firefox or webkit),
+opened from disk, against the Linux build: for each input, one file after
+another on one page, the console text the page shows and the logger.csv it
+offers must be byte for byte the program's, and the first recording is
+plotted; a file chosen while another converts replaces it entirely.
+
+Usage: engines_test.py --engine NAME --page build-web/logger2csv.html --linux-build build
+WebKit needs a display: xvfb-run -a engines_test.py --engine webkit ...
+"""
+import argparse
+import base64
+import pathlib
+import sys
+import tempfile
+import time
+import unittest
+
+import reference
+from browser import wait_for
+from engines import ENGINES, open_engine
+from logger_blocks import BLOCK
+
+ARGS = None
+ENGINE = None
+WORK = None
+EXAMPLE = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
+
+# logger.csv's Blob as base64, read in the page: what the Save link offers.
+READ_CSV = """
+const blob = logger2csvPage.csv();
+const link = document.getElementById('logger-csv');
+if (!blob || link.hidden || link.download !== 'logger.csv' || !link.href.startsWith('blob:')) return null;
+const bytes = new Uint8Array(await blob.arrayBuffer());
+let text = '';
+for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode(...bytes.subarray(at, at + 8192));
+return btoa(text);"""
+
+
+def state():
+    return ENGINE.run("return document.body.dataset.state")
+
+
+class ConversionTest(unittest.TestCase):
+    def open_page(self):
+        ENGINE.get(pathlib.Path(ARGS.page).resolve().as_uri())
+        self.assertEqual(state(), "idle")
+
+    def choose(self, logger_bin, name="logger.bin"):
+        path = pathlib.Path(tempfile.mkdtemp(dir=WORK)) / name
+        path.write_bytes(logger_bin)
+        ENGINE.upload("#logger-bin", path)
+
+    def finished(self):
+        return wait_for(lambda: (lambda s: s if s in ("done", "error") else None)(state()), 120, "the conversion")
+
+    def expect_program_output(self, logger_bin):
+        csv, console = reference.program_run(ARGS.linux_build, logger_bin)
+        status = ENGINE.run("return document.getElementById('status').textContent")
+        self.assertEqual(self.finished(), "done", status)
+        self.assertEqual(ENGINE.run("return document.getElementById('summary').textContent"), console.decode("latin-1"))
+        saved = base64.b64decode(ENGINE.run(READ_CSV))
+        self.assertTrue(saved == csv, f"logger.csv differs from the program's: {len(saved)} bytes, not {len(csv)}")
+        recordings = console.count(b"\n")
+        self.assertEqual(ENGINE.run("return document.getElementById('status').textContent"),
+                         f"{recordings:,} recording{'' if recordings == 1 else 's'} converted.")
+        if recordings:  # the first is plotted
+            wait_for(lambda: ENGINE.run("return document.getElementById('chart').dataset.points") is not None, 20,
+                     "the first recording's plot")
+            self.assertEqual(ENGINE.run("return document.getElementById('chart-caption').textContent").split(":")[0],
+                             console.split(b",")[0].decode("latin-1"))
+
+    def test_inputs_convert_exactly_as_the_program_does(self):
+        generated = (reference.make_logger_bin(ARGS.linux_build, "random", 300, 11) +
+                     reference.make_logger_bin(ARGS.linux_build, "noise", 400, 12) +
+                     reference.make_logger_bin(ARGS.linux_build, "field", 3000, 13))
+        cases = {
+            "the example": EXAMPLE,
+            "recordings as loggers write them, and noise": generated,
+            "an empty file": b"",
+            "a file cut inside a block": EXAMPLE[:3 * BLOCK + 100],
+        }
+        self.open_page()
+        for name, logger_bin in cases.items():
+            with self.subTest(name):
+                self.choose(logger_bin)
+                self.expect_program_output(logger_bin)
+
+    def test_a_new_file_replaces_a_running_conversion(self):
+        large = reference.make_logger_bin(ARGS.linux_build, "random", 40000, 5)
+        self.open_page()
+        self.choose(large, "large.bin")
+        wait_for(lambda: ENGINE.run("return document.getElementById('progress').value > 0"), 30,
+                 "the large file's first slices")
+        self.assertEqual(state(), "converting")
+        self.choose(EXAMPLE)
+        self.expect_program_output(EXAMPLE)
+        time.sleep(0.5)  # anything late from the large file would have come by now
+        self.assertEqual(state(), "done")
+        self.assertEqual(ENGINE.run("return document.getElementById('status').textContent"), "5 recordings converted.")
+        self.assertEqual(ENGINE.run("return logger2csvPage.csv().size"),
+                         len(reference.program_run(ARGS.linux_build, EXAMPLE)[0]))
+
+
+def main():
+    global ARGS, ENGINE, WORK
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", choices=ENGINES, required=True)
+    parser.add_argument("--page", type=pathlib.Path, required=True)
+    parser.add_argument("--linux-build", type=pathlib.Path, required=True)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.linux_build = ARGS.linux_build.resolve()
+    with tempfile.TemporaryDirectory() as work:
+        WORK = pathlib.Path(work)
+        downloads = WORK / "downloads"
+        downloads.mkdir()
+        ENGINE = open_engine(ARGS.engine, downloads)
+        try:
+            result = unittest.main(argv=[sys.argv[0], *rest], exit=False).result
+        finally:
+            ENGINE.quit()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
