@@ -37,9 +37,10 @@ const startStampOffset = 17;
 const stopStampOffset = 24;
 const stampSize = 7;
 const samplesOffset = 32;
-// logger.csv leaves for its stream in parts of 16 MiB: few parts, each a
-// fresh buffer the stream may keep.
-const csvPartBytes = 16 * 1024 * 1024;
+// logger.csv leaves for its stream in parts of 2 MiB, each a fresh buffer the
+// stream may keep: parts of 16 MiB measured no faster, and the smaller ones
+// leave less to collect at a time.
+const csvPartBytes = 2 * 1024 * 1024;
 
 let converter = null;  // the module's exports
 let csv = null;        // the logger.csv being made: see startCsv()
