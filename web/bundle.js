@@ -13,7 +13,10 @@ await build({
   entryPoints: [new URL("src/main.js", import.meta.url).pathname],
   bundle: true,
   format: "iife",
-  minify: true,
+  // Names are kept, so that a profile or an error from a user names the
+  // page's functions.
+  minifyWhitespace: true,
+  minifySyntax: true,
   legalComments: "none",  // uPlot's license is in the page's footer
   logLevel: "warning",
   outfile: output,

@@ -16,8 +16,11 @@
 //                   recordings whose blocks start at `offsets` (ascending);
 //                   `blocks` holds their 256 bytes each, in that order
 //               bytes and blocks are ArrayBuffers, given over (transferred).
-// Messages out: {type: "listed", conversion, done, console, recordings}
-//                   recordings: {offset, statedCount, rows} of the slice
+// Messages out: {type: "listed", conversion, done, console, recordings, sliceEnd}
+//                   a piece's console lines and recordings: a Uint32Array of
+//                   offset, stated count and rows for each; sliceEnd on the
+//                   last piece of a slice (small messages: the page takes
+//                   each without a long pause)
 //               {type: "made", conversion, done}        a slice's rows are in logger.csv
 //               {type: "done", conversion, csv}         csv: a Blob, logger.csv
 //               {type: "rows", conversion, id, recordings}  one entry per offset:
@@ -85,26 +88,29 @@ function eachPiece(slice, at, step, each) {
   }
 }
 
-// The recordings the last step found, with their offsets in the file.
+// The recordings the last step found: offset in the file, stated count and
+// rows of each, three numbers a recording. Offsets fit: a file of 4 GiB is
+// past what a browser reads whole anyway.
 function found(pieceAt, count) {
-  const entries = new Uint32Array(converter.memory.buffer, converter.piece_recordings(), count * 3);
-  const recordings = [];
-  for (let i = 0; i < count; i++) {
-    recordings.push({offset: pieceAt + entries[3 * i] * blockSize, statedCount: entries[3 * i + 1],
-      rows: entries[3 * i + 2]});
-  }
-  return recordings;
+  const entries = new Uint32Array(converter.memory.buffer, converter.piece_recordings(), count * 3).slice();
+  for (let i = 0; i < entries.length; i += 3) entries[i] = pieceAt + entries[i] * blockSize;
+  return entries;
 }
 
 function list(message) {
   const slice = new Uint8Array(message.bytes);
-  let console = "";
-  let recordings = [];
+  const pieceBytes = converter.piece_input_capacity();
   eachPiece(slice, message.at, converter.list_piece, (pieceAt, count) => {
-    console += latin1(view(converter.piece_console(), converter.piece_console_size()));
-    recordings = recordings.concat(found(pieceAt, count));
+    const recordings = found(pieceAt, count);
+    const end = Math.min(pieceAt + pieceBytes, message.at + slice.length);
+    postMessage({type: "listed", conversion: message.conversion, done: end,
+      console: latin1(view(converter.piece_console(), converter.piece_console_size())), recordings,
+      sliceEnd: end === message.at + slice.length}, [recordings.buffer]);
   });
-  postMessage({type: "listed", conversion: message.conversion, done: message.at + slice.length, console, recordings});
+  if (slice.length === 0) {  // an empty file: its one slice is answered all the same
+    postMessage({type: "listed", conversion: message.conversion, done: message.at, console: "",
+      recordings: new Uint32Array(0), sliceEnd: true});
+  }
 }
 
 // logger.csv as a stream the browser makes a Blob of as it comes (and may
@@ -121,7 +127,7 @@ function startCsv() {
       for (const resolve of pulled) resolve();
       pulled = [];
     },
-  }, new CountQueuingStrategy({highWaterMark: 2}));
+  }, new CountQueuingStrategy({highWaterMark: 16}));
   return {
     blob: new Response(stream).blob(),
     part: new Uint8Array(csvPartBytes),

@@ -187,7 +187,7 @@ function receive(message) {
   } else if (message.type === "error") {
     fail(`The file could not be converted: ${message.message}`);
   }
-  if (["listed", "made", "done"].includes(message.type)) {
+  if ((message.type === "listed" && message.sliceEnd) || message.type === "made" || message.type === "done") {
     answers += 1;
     answered();
   }
@@ -200,12 +200,13 @@ function fail(message) {
   setState("error", message);
 }
 
-// A console line is "header,start,stop"; the header text may itself hold
-// commas, the stamps never do.
-function listed(entry, line) {
+// A recording from the worker's three numbers and its console line,
+// "header,start,stop"; the header text may itself hold commas, the stamps
+// never do.
+function listed(entries, i, line) {
   const stopComma = line.lastIndexOf(",");
   const startComma = line.lastIndexOf(",", stopComma - 1);
-  return {offset: entry.offset, statedCount: entry.statedCount, rowCount: entry.rows,
+  return {offset: entries[3 * i], statedCount: entries[3 * i + 1], rowCount: entries[3 * i + 2],
     header: line.slice(0, startComma), startText: line.slice(startComma + 1, stopComma),
     stopText: line.slice(stopComma + 1)};
 }
@@ -214,7 +215,7 @@ function addListed(message) {
   page.progress.value = message.done;
   consoleText.push(message.console);
   const lines = message.console.split("\n");
-  message.recordings.forEach((entry, i) => recordings.push(listed(entry, lines[i])));
+  for (let i = 0; i < message.recordings.length / 3; i++) recordings.push(listed(message.recordings, i, lines[i]));
   scheduleRenderList();
 }
 
