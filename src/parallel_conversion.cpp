@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
-#include <thread>
 
 #include "block_conversion.hpp"
 #include "row_writer.hpp"
@@ -229,8 +228,7 @@ const char* convert_all(file_handle input, file_handle output, console_output& c
   c.rows.output = output;
   c.console = &console;
   c.style = console.interactive ? header_style::terminal_safe : header_style::raw;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min(cores, max_conversion_threads);
+  const std::size_t threads = std::min(usable_core_count(), max_conversion_threads);
   place_rows(threads);
   // A helper's work: the conversion, with buffers[number] as its own.
   struct helper {

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <thread>
 
 #include "platform.hpp"
 
@@ -211,6 +212,13 @@ void prefer_large_pages(std::span<char> memory) noexcept {
 #else
   (void)memory;
 #endif
+}
+
+std::size_t usable_core_count() noexcept {
+#ifdef __linux__
+  if (const cpu_set_t* cores = usable_cores()) return static_cast<std::size_t>(std::max(1, CPU_COUNT(cores)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept {

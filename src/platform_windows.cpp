@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <thread>
 
 #include "platform.hpp"
 
@@ -139,6 +141,16 @@ DWORD WINAPI run_thread(void* start) noexcept {
 }
 
 }  // namespace
+
+// The process's mask covers the cores of its processor group; with the
+// conversion's few threads that is enough.
+std::size_t usable_core_count() noexcept {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+    return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(process)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept {
   thread.run = run;

@@ -14,8 +14,8 @@ namespace logger2csv {
 namespace {
 
 struct write_record {
-  std::string file;                        // every byte written, in order
-  std::vector<std::size_t> ends;           // where each write ended in the file
+  std::string file;                         // every byte written, in order
+  std::vector<std::size_t> ends;            // where each write ended in the file
   std::size_t fail_from = std::size_t(-1);  // writes from this one on fail
 };
 
