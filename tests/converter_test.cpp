@@ -310,6 +310,9 @@ TEST(Converter, OutputLinkedToTheInputNeverEmptiesIt) {
   run_options closed = with_failing_calls({no_locks});
   closed.missing_streams = {0, 1, 2};
   states.push_back({"locks unsupported, no standard streams", closed, ""});
+  // sshfs without use_ino: another inode number for each name, and no locks.
+  states.push_back({"locks unsupported, inode numbers unstable",
+                    with_failing_calls({no_locks, "LOGGER2CSV_TEST_UNSTABLE_INODES=1"}), "csv file open error\n"});
 #endif
   const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
   for (const auto& [kind, make_link] : links) {

@@ -25,6 +25,10 @@
 //                                     requests to run elsewhere are granted
 //                                     without asking the system (some of
 //                                     those cores may not exist here)
+//   LOGGER2CSV_TEST_UNSTABLE_INODES=1  fstat() of logger.csv gives another
+//                                     inode number than that of logger.bin,
+//                                     even for one file under both names (as
+//                                     sshfs without use_ino does)
 //   LOGGER2CSV_TEST_THREAD_LOG=path   a line is added to the file `path` for
 //                                     every thread started
 //
@@ -33,6 +37,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -163,6 +168,14 @@ int pthread_attr_setaffinity_np(pthread_attr_t* attributes, size_t size, const c
   static auto* const next =
       next_definition<int(pthread_attr_t*, size_t, const cpu_set_t*)>("pthread_attr_setaffinity_np");
   return next(attributes, size, cores);
+}
+
+// The converter asks for 64-bit file offsets, so its fstat() is fstat64().
+int fstat64(int fd, struct stat64* status) {
+  static auto* const next = next_definition<int(int, struct stat64*)>("fstat64");
+  const int result = next(fd, status);
+  if (result == 0 && size_from("LOGGER2CSV_TEST_UNSTABLE_INODES") != 0 && is_logger_csv(fd)) status->st_ino ^= 0x5A5A5A;
+  return result;
 }
 
 int flock(int fd, int operation) {
