@@ -41,6 +41,12 @@ const std::string worked_line = "LoggeABCDEFGH,14/1/13 9:30:5,14/1/13 9:31:4\n";
 const std::string worked_console = console_text(worked_line);
 const std::string worked_csv = "14/1/13 9:30:5,0.00,16\r\n14/1/13 9:30:5,20.00,-2\r\n14/1/13 9:30:5,40.00,127\r\n";
 
+// What the program's threads must give for `file`, as the console shows it.
+std::pair<std::string, std::string> converted_in_order(const std::vector<std::uint8_t>& file) {
+  auto [csv, console] = checking::converted_in_order(file, header_style::raw);
+  return {std::move(csv), console_text(console)};
+}
+
 struct fixture {
   const char* name;
   std::string bin;
@@ -357,38 +363,39 @@ run_result reference_run(const fs::path& dir, const fs::path& reference, std::si
   return complete;
 }
 
-// A full disk is simulated with Linux's /dev/full, which Windows lacks.
+// A full disk is simulated with Linux's /dev/full, which Windows lacks. The
+// first failed write ends the run: its message follows the console lines of
+// the chunks put out so far, never those of all the recordings.
 TEST(Converter, FullDiskIsAWriteError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  // Rows are written in batches of many recordings; with enough of them the
-  // first failed write must stop the run well before the end.
-  constexpr std::size_t recordings = 400;
-  temp_dir full_disk, roomy;
-  const run_result complete = reference_run(full_disk.path, roomy.path, recordings);
-
-  fs::create_symlink("/dev/full", full_disk.path / "logger.csv");
-  const run_result run = run_converter(full_disk.path);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "");
+  struct full_disk_case {
+    const char* name;
+    std::vector<std::uint8_t> bin;
+    std::size_t most_lines;  // printed before the message
+  };
+  const full_disk_case cases[] = {
+      // Rows written in many writes: the first one fails well before the end.
+      {"rows of many writes", random_recordings(400, 7), 400 / 2},
+      // Fewer rows than one write's worth wait for the end of the run, and
+      // their write fails there, after every line.
+      {"rows of one write at the end", {worked_example.begin(), worked_example.end()}, 1},
+  };
   const std::string error = "csv file write error\n";
-  ASSERT_TRUE(run.out.ends_with(error)) << run.out;
-  const std::string lines = run.out.substr(0, run.out.size() - error.size());
-  EXPECT_TRUE(complete.out.starts_with(lines));  // the console as far as it got
-  EXPECT_GT(count_lines(lines), 0u);
-  EXPECT_LT(count_lines(lines), recordings / 2);
-}
-
-// Rows fewer than one write's worth wait for the end of the run, and their
-// write can fail there too.
-TEST(Converter, FullDiskForAFewRowsIsAWriteError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  temp_dir dir;
-  write_file(dir.path / "logger.bin", bytes_of({worked_example}));
-  fs::create_symlink("/dev/full", dir.path / "logger.csv");
-  const run_result run = run_converter(dir.path);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.out, worked_console + "csv file write error\n");
-  EXPECT_EQ(run.err, "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string complete = converted_in_order(c.bin).second;
+    temp_dir dir;
+    write_file(dir.path / "logger.bin", std::string(c.bin.begin(), c.bin.end()));
+    fs::create_symlink("/dev/full", dir.path / "logger.csv");
+    const run_result run = run_converter(dir.path);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(run.out.ends_with(error)) << run.out;
+    const std::string lines = run.out.substr(0, run.out.size() - error.size());
+    EXPECT_TRUE(complete.starts_with(lines));  // the console as far as it got
+    EXPECT_GT(count_lines(lines), 0u);
+    EXPECT_LE(count_lines(lines), c.most_lines);
+  }
 }
 
 TEST(Converter, FullDiskWithNothingToWriteSucceeds) {
@@ -490,12 +497,6 @@ TEST(Converter, ReaderOfTheConsoleGoingAwayDoesNotStopTheConversion) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), complete.out.substr(0, complete.out.find('\n')));
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(read_file(cut.path / "logger.csv") == csv) << "logger.csv differs after the console reader left";
-}
-
-// What the program's threads must give for `file`, as the console shows it.
-std::pair<std::string, std::string> converted_in_order(const std::vector<std::uint8_t>& file) {
-  auto [csv, console] = checking::converted_in_order(file, header_style::raw);
-  return {std::move(csv), console_text(console)};
 }
 
 // Full recordings whose rows are as long as rows get: the longest stamp
