@@ -71,8 +71,9 @@ void drop_rewrite_mark([[maybe_unused]] int fd) noexcept {
 // under two names (sshfs without use_ino, CIFS mounted with noserverino,
 // which cannot lock either), the same size, not zero, and the same
 // modification time. Two names of one file always agree on both; two files
-// agree only when one is a copy of the other with its times kept, which is
-// then refused as well. One whose identity cannot be read counts as the same,
+// rarely do (a copy with its times kept, or files of one size written within
+// one tick of the file system's clock), and are then refused as well, which
+// loses nothing. One whose identity cannot be read counts as the same,
 // so that nothing is emptied on a guess.
 bool same_file(const struct stat& status, int other) noexcept {
   if (other < 0) return false;

@@ -570,7 +570,7 @@ TEST(Converter, ThreadsStartedFollowTheCoresTheProcessMayUse) {
     SCOPED_TRACE(count.name);
     EXPECT_EQ(threads_started(file, count.environment), count.threads - 1);
   }
-  for (const std::size_t cores : {5, 64}) {
+  for (const std::size_t cores : {std::size_t{5}, std::size_t{64}}) {
     SCOPED_TRACE(::testing::Message() << cores << " cores");
     EXPECT_EQ(threads_started(file, {"LOGGER2CSV_TEST_CORES=" + std::to_string(cores)}), max_conversion_threads - 1);
   }

@@ -146,15 +146,26 @@ TEST(Platform, OutputThatIsTheInputIsRefusedUnemptied) {
     EXPECT_FALSE(open_output((dir.path / name).string().c_str(), input, output));
     EXPECT_EQ(read_file(bin), bytes);
   }
-  // A file with the same bytes is another file, and so is any file when there
-  // is no input to compare with.
+  // A file with the same bytes, written at another time, is another file, and
+  // so is any file when there is no input to compare with.
+  const fs::path other_bin = dir.path / "other.bin";
   for (const file_handle compared : {input, file_handle{}}) {
-    write_file(dir.path / "other.bin", bytes);
+    write_file(other_bin, bytes);
+    fs::last_write_time(other_bin, fs::last_write_time(bin) - std::chrono::hours(1));
     file_handle other;
-    ASSERT_TRUE(open_output((dir.path / "other.bin").string().c_str(), compared, other));
+    ASSERT_TRUE(open_output(other_bin.string().c_str(), compared, other));
     EXPECT_TRUE(close_file(other));
-    EXPECT_EQ(fs::file_size(dir.path / "other.bin"), 0u);
+    EXPECT_EQ(fs::file_size(other_bin), 0u);
   }
+#ifndef _WIN32
+  // With the same size and modification time it counts as the input, as a
+  // second name of it does where inode numbers are not stable.
+  write_file(other_bin, bytes);
+  fs::last_write_time(other_bin, fs::last_write_time(bin));
+  file_handle copy;
+  EXPECT_FALSE(open_output(other_bin.string().c_str(), input, copy));
+  EXPECT_EQ(read_file(other_bin), bytes);
+#endif
   EXPECT_EQ(read_file(bin), bytes);
   EXPECT_TRUE(close_file(input));
 }
