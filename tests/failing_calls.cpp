@@ -30,7 +30,10 @@
 //                                     even for one file under both names (as
 //                                     sshfs without use_ino does)
 //   LOGGER2CSV_TEST_THREAD_LOG=path   a line is added to the file `path` for
-//                                     every thread started
+//                                     every thread started with attributes,
+//                                     as the converter's always are (the
+//                                     ThreadSanitizer runtime starts one of
+//                                     its own, without)
 //
 // Without these variables every call goes to the system's own.
 #include <dlfcn.h>
@@ -137,7 +140,8 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
   static auto* const next =
       next_definition<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
   const int result = next(thread, attributes, run, argument);
-  if (const char* log = std::getenv("LOGGER2CSV_TEST_THREAD_LOG"); log != nullptr && result == 0) {
+  if (const char* log = std::getenv("LOGGER2CSV_TEST_THREAD_LOG");
+      log != nullptr && result == 0 && attributes != nullptr) {
     const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
       (void)!::write(fd, "started\n", 8);
