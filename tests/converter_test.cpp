@@ -225,7 +225,8 @@ std::vector<thread_count> thread_counts() {
 
 // Options for a run with `count` threads and the further `settings` of
 // failing_calls.cpp (none where it is not preloaded).
-run_options with_threads(const thread_count& count, [[maybe_unused]] std::vector<std::string> settings = {}) {
+run_options with_threads([[maybe_unused]] const thread_count& count,
+                         [[maybe_unused]] std::vector<std::string> settings = {}) {
 #ifdef FAILING_CALLS_LIBRARY
   settings.insert(settings.end(), count.environment.begin(), count.environment.end());
   return with_failing_calls(std::move(settings));
