@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
-#include <thread>
 
 #include "block_conversion.hpp"
+#include "row_writer.hpp"
 
 namespace logger2csv {
 
@@ -37,12 +37,7 @@ struct chunk_buffers {
   char* rows;  // chunk_rows_chars in rows_area
 };
 
-// Rows reach logger.csv in writes that start and end at multiples of this
-// many bytes, the last one apart: the page cache then keeps the file in large
-// pieces, which makes writing it (and emptying it on the next run) about a
-// tenth faster than writes that end wherever a chunk's rows do. What is left
-// over after a chunk's write waits in `carried_rows` for the next one.
-constexpr std::size_t write_alignment = std::size_t{64} * 1024;
+// The rows carried from one chunk's write to the next (see row_writer.hpp).
 char carried_rows[write_alignment];
 
 // Two per thread: while one waits for its turn, the next chunk is formatted
@@ -57,7 +52,6 @@ char rows_area[all_rows_chars + large_page_size];
 
 struct conversion {
   file_handle input;
-  file_handle output;
   console_output* console = nullptr;
   header_style style = header_style::raw;
 
@@ -73,9 +67,8 @@ struct conversion {
   std::mutex turns;
   std::condition_variable turn_passed;
   std::atomic<std::uint64_t> turn = 0;
-  // Rows put out but not yet written: carried_rows[0, carried). Used by the
-  // turn alone, and after all threads are done.
-  std::size_t carried = 0;
+  // Used by the turn alone, and after all threads are done.
+  row_writer rows{.output = {}, .carry = carried_rows};
   // Set by the first chunk that fails, during its turn; later chunks put out
   // nothing, and no more are read.
   std::atomic<const char*> failure = nullptr;
@@ -163,25 +156,6 @@ void relax() noexcept {
 #endif
 }
 
-// Writes the rows carried over and those of `rows` up to the last multiple of
-// write_alignment in the file, or all of them when `last`, and carries over
-// the rest.
-bool write_rows(conversion& c, std::span<const char> rows, bool last) noexcept {
-  const std::size_t pending = c.carried + rows.size();
-  const std::size_t now = last ? pending : pending - pending % write_alignment;
-  if (now == 0) {
-    std::copy(rows.begin(), rows.end(), carried_rows + c.carried);
-    c.carried = pending;
-    return true;
-  }
-  const std::size_t from_rows = now - c.carried;
-  if (!write_all(c.output, {carried_rows, c.carried}, rows.first(from_rows))) return false;
-  const std::span<const char> rest = rows.subspan(from_rows);
-  std::copy(rest.begin(), rest.end(), carried_rows);
-  c.carried = rest.size();
-  return true;
-}
-
 // Waits for the chunk's turn, puts out its lines and rows unless an earlier
 // chunk has failed, and passes the turn on.
 void put_out(conversion& c, const held_chunk& out) {
@@ -198,7 +172,7 @@ void put_out(conversion& c, const held_chunk& out) {
   if (c.failure == nullptr) {
     print(*c.console, {b.console, out.sizes.console});
     if (c.console->interactive) flush(*c.console);  // elsewhere a write per chunk only costs time
-    if (!write_rows(c, {b.rows, out.sizes.rows}, chunk.read_failed))
+    if (!write_rows(c.rows, {b.rows, out.sizes.rows}, chunk.read_failed))
       c.failure = "csv file write error\n";
     else if (chunk.read_failed)
       c.failure = "bin file read error\n";
@@ -251,11 +225,10 @@ void place_rows(std::size_t threads) noexcept {
 const char* convert_all(file_handle input, file_handle output, console_output& console) noexcept {
   conversion c;
   c.input = input;
-  c.output = output;
+  c.rows.output = output;
   c.console = &console;
   c.style = console.interactive ? header_style::terminal_safe : header_style::raw;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min(cores, max_conversion_threads);
+  const std::size_t threads = std::min(usable_core_count(), max_conversion_threads);
   place_rows(threads);
   // A helper's work: the conversion, with buffers[number] as its own.
   struct helper {
@@ -276,7 +249,7 @@ const char* convert_all(file_handle input, file_handle output, console_output& c
   }
   convert_chunks(c, buffers[0]);
   for (std::size_t i = 0; i < started; ++i) join_thread(helpers[i].thread);
-  if (c.failure == nullptr && !write_rows(c, {}, true)) return "csv file write error\n";
+  if (c.failure == nullptr && !write_rows(c.rows, {}, true)) return "csv file write error\n";
   return c.failure;
 }
 

@@ -42,9 +42,10 @@ inline constexpr std::size_t max_conversion_threads = 4;
 
 // Converts all of `input` into `output`, printing the console lines on
 // `console`: on an interactive one with control bytes masked
-// (header_style::terminal_safe), elsewhere exactly. Uses the calling thread and
-// as many more as there are cores, up to max_conversion_threads; with no thread
-// to spare it converts on the caller's alone, with the same results. Returns
+// (header_style::terminal_safe), elsewhere exactly. Uses a thread per core the
+// process may use (usable_core_count()), the calling one among them, up to
+// max_conversion_threads; with one core, or no thread to spare, it converts on
+// the caller's alone, starting none, with the same results. Returns
 // the failure message ("bin file read error\n" or "csv file write error\n"), or
 // nullptr when every block was read and every row written. Not reentrant: its
 // buffers are static.

@@ -102,6 +102,13 @@ inline constexpr std::size_t large_page_size = std::size_t{2} << 20;
 // elsewhere, or if refused, nothing changes.
 void prefer_large_pages(std::span<char> memory) noexcept;
 
+// The number of cores this process may run on, at least 1: Linux, those of
+// its affinity mask (which `taskset` and a container's cpuset narrow);
+// Windows, those of its process affinity mask; the machine's count where
+// neither can be read. Linux: the mask is read once, at the first call
+// here or to start_thread(), and new threads keep to it.
+std::size_t usable_core_count() noexcept;
+
 // A thread started by start_thread(). It must stay where it is until
 // join_thread(): the new thread reads `run` and `argument` from it.
 struct thread_handle {

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <thread>
 
 #include "platform.hpp"
 
@@ -65,14 +66,22 @@ void drop_rewrite_mark([[maybe_unused]] int fd) noexcept {
 #endif
 }
 
-// Whether the file of `status` is the one open as `other`: same device, same
-// inode. One whose identity cannot be read counts as the same, so that nothing
-// is emptied on a guess.
+// Whether the file of `status` is the one open as `other`: same device and
+// inode, or, for file systems whose inode numbers are not stable for a file
+// under two names (sshfs without use_ino, CIFS mounted with noserverino,
+// which cannot lock either), the same size, not zero, and the same
+// modification time. Two names of one file always agree on both; two files
+// rarely do (a copy with its times kept, or files of one size written within
+// one tick of the file system's clock), and are then refused as well, which
+// loses nothing. One whose identity cannot be read counts as the same,
+// so that nothing is emptied on a guess.
 bool same_file(const struct stat& status, int other) noexcept {
   if (other < 0) return false;
   struct stat other_status;
   if (::fstat(other, &other_status) != 0) return true;
-  return status.st_dev == other_status.st_dev && status.st_ino == other_status.st_ino;
+  if (status.st_dev == other_status.st_dev && status.st_ino == other_status.st_ino) return true;
+  return status.st_size != 0 && status.st_size == other_status.st_size &&
+         status.st_mtim.tv_sec == other_status.st_mtim.tv_sec && status.st_mtim.tv_nsec == other_status.st_mtim.tv_nsec;
 }
 
 // Empties a regular file unless it is `input`. Devices and pipes have nothing
@@ -211,6 +220,13 @@ void prefer_large_pages(std::span<char> memory) noexcept {
 #else
   (void)memory;
 #endif
+}
+
+std::size_t usable_core_count() noexcept {
+#ifdef __linux__
+  if (const cpu_set_t* cores = usable_cores()) return static_cast<std::size_t>(std::max(1, CPU_COUNT(cores)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept {

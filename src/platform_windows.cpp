@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <limits>
+#include <thread>
 
 #include "platform.hpp"
 
@@ -34,23 +37,35 @@ bool open_input(const char* name, file_handle& file) noexcept {
 
 namespace {
 
-// Whether `file` is the file open as `other`: same volume, same file index.
-// One whose identity cannot be read counts as the same, so that nothing is
+// Whether `file` is the file open as `other`: same volume, same file id. The
+// 128-bit id of FileIdInfo is unique on every file system, ReFS included;
+// where the system or the file system has no such class, the 64-bit file
+// index of both files is compared instead (unique on NTFS and FAT). One
+// whose identity cannot be read counts as the same, so that nothing is
 // emptied on a guess. (The share modes already refuse a second handle on the
-// input for writing; this does not rely on them.)
-bool same_file(const BY_HANDLE_FILE_INFORMATION& file, file_handle other) noexcept {
+// input for writing while the input is open for reading; this does not rely
+// on them.)
+bool same_file(file_handle file, file_handle other) noexcept {
   if (other == file_handle{}) return false;
-  BY_HANDLE_FILE_INFORMATION other_file;
-  if (!::GetFileInformationByHandle(native(other), &other_file)) return true;
-  return file.dwVolumeSerialNumber == other_file.dwVolumeSerialNumber &&
-         file.nFileIndexHigh == other_file.nFileIndexHigh && file.nFileIndexLow == other_file.nFileIndexLow;
+  FILE_ID_INFO ids[2];
+  if (::GetFileInformationByHandleEx(native(file), FileIdInfo, &ids[0], sizeof ids[0]) &&
+      ::GetFileInformationByHandleEx(native(other), FileIdInfo, &ids[1], sizeof ids[1]))
+    return ids[0].VolumeSerialNumber == ids[1].VolumeSerialNumber &&
+           std::equal(std::begin(ids[0].FileId.Identifier), std::end(ids[0].FileId.Identifier),
+                      std::begin(ids[1].FileId.Identifier));
+  BY_HANDLE_FILE_INFORMATION indexes[2];
+  if (!::GetFileInformationByHandle(native(file), &indexes[0]) ||
+      !::GetFileInformationByHandle(native(other), &indexes[1]))
+    return true;
+  return indexes[0].dwVolumeSerialNumber == indexes[1].dwVolumeSerialNumber &&
+         indexes[0].nFileIndexHigh == indexes[1].nFileIndexHigh && indexes[0].nFileIndexLow == indexes[1].nFileIndexLow;
 }
 
 // Empties the file just opened (its position is 0) unless it is `input`.
 bool empty_unless_input(file_handle file, file_handle input) noexcept {
-  BY_HANDLE_FILE_INFORMATION status;
-  if (!::GetFileInformationByHandle(native(file), &status) || same_file(status, input)) return false;
-  if (status.nFileSizeHigh == 0 && status.nFileSizeLow == 0) return true;
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(native(file), &size) || same_file(file, input)) return false;
+  if (size.QuadPart == 0) return true;
   return ::SetEndOfFile(native(file)) != 0;
 }
 
@@ -139,6 +154,16 @@ DWORD WINAPI run_thread(void* start) noexcept {
 }
 
 }  // namespace
+
+// The process's mask covers the cores of its processor group; with the
+// conversion's few threads that is enough.
+std::size_t usable_core_count() noexcept {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+    return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(process)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool start_thread(thread_handle& thread, void (*run)(void*), void* argument) noexcept {
   thread.run = run;

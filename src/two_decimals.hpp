@@ -39,11 +39,16 @@ inline constexpr double six_digit_limit = 999999.99;
 // point and two decimals.
 inline constexpr std::size_t small_two_decimals_max_chars = 6 + 1 + 2;
 
+// The most bytes write_small_two_decimals writes: its text and scratch bytes
+// after it (the fast path stores whole 4- and 8-byte pieces).
+inline constexpr std::size_t small_two_decimals_max_bytes = 12;
+
 // The text write_two_decimals gives, for 0 <= value < six_digit_limit only
 // (a positive zero included), made with neither sign nor range tests: a row
 // of logger.csv takes about a fifth less time with it. Its callers know the
-// range of their values beforehand. Writes at most 12 bytes: up to
-// small_two_decimals_max_chars of text and scratch bytes after it.
+// range of their values beforehand. Writes at most
+// small_two_decimals_max_bytes: up to small_two_decimals_max_chars of text and
+// scratch bytes after it.
 char* write_small_two_decimals(char* out, double value) noexcept;
 
 // The same text made the slow, literal way: 17 significant digits from an

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "block_conversion.hpp"
 #include "conversion_check.hpp"
 #include "converter_harness.hpp"
@@ -36,6 +40,12 @@ const block worked_example = make_block({.count = 3, .samples = {0x10, -2, 0x7F}
 const std::string worked_line = "LoggeABCDEFGH,14/1/13 9:30:5,14/1/13 9:31:4\n";
 const std::string worked_console = console_text(worked_line);
 const std::string worked_csv = "14/1/13 9:30:5,0.00,16\r\n14/1/13 9:30:5,20.00,-2\r\n14/1/13 9:30:5,40.00,127\r\n";
+
+// What the program's threads must give for `file`, as the console shows it.
+std::pair<std::string, std::string> converted_in_order(const std::vector<std::uint8_t>& file) {
+  auto [csv, console] = checking::converted_in_order(file, header_style::raw);
+  return {std::move(csv), console_text(console)};
+}
 
 struct fixture {
   const char* name;
@@ -191,6 +201,40 @@ run_options with_failing_calls(std::vector<std::string> settings) {
 }
 #endif
 
+// A number of conversion threads to run with, and how to get it.
+struct thread_count {
+  std::string name;
+  std::size_t threads;                   // 0: as many as the machine gives
+  std::vector<std::string> environment;  // for failing_calls.cpp
+};
+
+// Every test of what the threads put out runs with each of these: on Linux
+// every count from 1 to max_conversion_threads, whatever cores the machine
+// has, by faking the cores the process may use (failing_calls.cpp); elsewhere
+// the machine's own count.
+std::vector<thread_count> thread_counts() {
+#ifdef FAILING_CALLS_LIBRARY
+  std::vector<thread_count> counts;
+  for (std::size_t n = 1; n <= max_conversion_threads; ++n)
+    counts.push_back({std::to_string(n) + " thread(s)", n, {"LOGGER2CSV_TEST_CORES=" + std::to_string(n)}});
+  return counts;
+#else
+  return {{"the machine's threads", 0, {}}};
+#endif
+}
+
+// Options for a run with `count` threads and the further `settings` of
+// failing_calls.cpp (none where it is not preloaded).
+run_options with_threads([[maybe_unused]] const thread_count& count,
+                         [[maybe_unused]] std::vector<std::string> settings = {}) {
+#ifdef FAILING_CALLS_LIBRARY
+  settings.insert(settings.end(), count.environment.begin(), count.environment.end());
+  return with_failing_calls(std::move(settings));
+#else
+  return {};
+#endif
+}
+
 TEST(Converter, MissingInputCreatesNoOutput) {
   temp_dir dir;
   expect_opening_failure(dir, "bin file open error\n");
@@ -273,6 +317,9 @@ TEST(Converter, OutputLinkedToTheInputNeverEmptiesIt) {
   run_options closed = with_failing_calls({no_locks});
   closed.missing_streams = {0, 1, 2};
   states.push_back({"locks unsupported, no standard streams", closed, ""});
+  // sshfs without use_ino: another inode number for each name, and no locks.
+  states.push_back({"locks unsupported, inode numbers unstable",
+                    with_failing_calls({no_locks, "LOGGER2CSV_TEST_UNSTABLE_INODES=1"}), "csv file open error\n"});
 #endif
   const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
   for (const auto& [kind, make_link] : links) {
@@ -317,38 +364,39 @@ run_result reference_run(const fs::path& dir, const fs::path& reference, std::si
   return complete;
 }
 
-// A full disk is simulated with Linux's /dev/full, which Windows lacks.
+// A full disk is simulated with Linux's /dev/full, which Windows lacks. The
+// first failed write ends the run: its message follows the console lines of
+// the chunks put out so far, never those of all the recordings.
 TEST(Converter, FullDiskIsAWriteError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  // Rows are written in batches of many recordings; with enough of them the
-  // first failed write must stop the run well before the end.
-  constexpr std::size_t recordings = 400;
-  temp_dir full_disk, roomy;
-  const run_result complete = reference_run(full_disk.path, roomy.path, recordings);
-
-  fs::create_symlink("/dev/full", full_disk.path / "logger.csv");
-  const run_result run = run_converter(full_disk.path);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "");
+  struct full_disk_case {
+    const char* name;
+    std::vector<std::uint8_t> bin;
+    std::size_t most_lines;  // printed before the message
+  };
+  const full_disk_case cases[] = {
+      // Rows written in many writes: the first one fails well before the end.
+      {"rows of many writes", random_recordings(400, 7), 400 / 2},
+      // Fewer rows than one write's worth wait for the end of the run, and
+      // their write fails there, after every line.
+      {"rows of one write at the end", {worked_example.begin(), worked_example.end()}, 1},
+  };
   const std::string error = "csv file write error\n";
-  ASSERT_TRUE(run.out.ends_with(error)) << run.out;
-  const std::string lines = run.out.substr(0, run.out.size() - error.size());
-  EXPECT_TRUE(complete.out.starts_with(lines));  // the console as far as it got
-  EXPECT_GT(count_lines(lines), 0u);
-  EXPECT_LT(count_lines(lines), recordings / 2);
-}
-
-// Rows fewer than one write's worth wait for the end of the run, and their
-// write can fail there too.
-TEST(Converter, FullDiskForAFewRowsIsAWriteError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  temp_dir dir;
-  write_file(dir.path / "logger.bin", bytes_of({worked_example}));
-  fs::create_symlink("/dev/full", dir.path / "logger.csv");
-  const run_result run = run_converter(dir.path);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.out, worked_console + "csv file write error\n");
-  EXPECT_EQ(run.err, "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string complete = converted_in_order(c.bin).second;
+    temp_dir dir;
+    write_file(dir.path / "logger.bin", std::string(c.bin.begin(), c.bin.end()));
+    fs::create_symlink("/dev/full", dir.path / "logger.csv");
+    const run_result run = run_converter(dir.path);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(run.out.ends_with(error)) << run.out;
+    const std::string lines = run.out.substr(0, run.out.size() - error.size());
+    EXPECT_TRUE(complete.starts_with(lines));  // the console as far as it got
+    EXPECT_GT(count_lines(lines), 0u);
+    EXPECT_LE(count_lines(lines), c.most_lines);
+  }
 }
 
 TEST(Converter, FullDiskWithNothingToWriteSucceeds) {
@@ -425,7 +473,8 @@ TEST(Converter, InputLargerThan4GiBConvertsToItsEndInConstantMemory) {
   }
   ASSERT_EQ(fs::file_size(bin), tail_offset + 2 * block_size + 100);
 
-  const run_result run = run_converter(dir.path);
+  // With the most threads, whose rows take the most memory.
+  const run_result run = run_converter(dir.path, with_threads(thread_counts().back()));
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, console_text(worked_line + worked_line + "LoggeLAST-4G+,14/1/13 9:30:5,14/1/13 9:31:4\n"));
   EXPECT_EQ(read_file(dir.path / "logger.csv"),
@@ -449,12 +498,6 @@ TEST(Converter, ReaderOfTheConsoleGoingAwayDoesNotStopTheConversion) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), complete.out.substr(0, complete.out.find('\n')));
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(read_file(cut.path / "logger.csv") == csv) << "logger.csv differs after the console reader left";
-}
-
-// What the program's threads must give for `file`, as the console shows it.
-std::pair<std::string, std::string> converted_in_order(const std::vector<std::uint8_t>& file) {
-  auto [csv, console] = checking::converted_in_order(file, header_style::raw);
-  return {std::move(csv), console_text(console)};
 }
 
 // Full recordings whose rows are as long as rows get: the longest stamp
@@ -500,16 +543,67 @@ void expect_converted_in_file_order(const std::vector<std::uint8_t>& file, const
   EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from the file's order";
 }
 
-TEST(Converter, ChunksConvertedOnSeveralThreadsLeaveInFileOrder) {
-  expect_converted_in_file_order(stretches_around_chunks());
+TEST(Converter, ChunksConvertedOnEveryThreadCountLeaveInFileOrder) {
+  const std::vector<std::uint8_t> file = stretches_around_chunks();
+  for (const thread_count& count : thread_counts()) {
+    SCOPED_TRACE(count.name);
+    expect_converted_in_file_order(file, with_threads(count));
+  }
 }
 
 #ifdef FAILING_CALLS_LIBRARY
+// Runs the converter on `file` with `settings` and returns how many threads
+// it started, after expecting all of the file in file order.
+std::size_t threads_started(const std::vector<std::uint8_t>& file, std::vector<std::string> settings) {
+  temp_dir log;
+  const fs::path started = log.path / "threads";
+  settings.push_back("LOGGER2CSV_TEST_THREAD_LOG=" + started.string());
+  expect_converted_in_file_order(file, with_failing_calls(std::move(settings)));
+  return fs::exists(started) ? count_lines(read_file(started)) : 0;
+}
+
+// One thread per core the process may use, the program's own among them, up
+// to four: a process given one core (taskset, a container's cpuset) starts
+// none.
+TEST(Converter, ThreadsStartedFollowTheCoresTheProcessMayUse) {
+  const std::vector<std::uint8_t> file = stretches_around_chunks();
+  for (const thread_count& count : thread_counts()) {
+    SCOPED_TRACE(count.name);
+    EXPECT_EQ(threads_started(file, count.environment), count.threads - 1);
+  }
+  for (const std::size_t cores : {std::size_t{5}, std::size_t{64}}) {
+    SCOPED_TRACE(::testing::Message() << cores << " cores");
+    EXPECT_EQ(threads_started(file, {"LOGGER2CSV_TEST_CORES=" + std::to_string(cores)}), max_conversion_threads - 1);
+  }
+}
+
+#ifdef __linux__
+// The same with the process's real affinity mask, as `taskset -c N` sets it:
+// the converter inherits this thread's.
+TEST(Converter, OneCoreByAffinityStartsNoThread) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  const int here = ::sched_getcpu();
+  ASSERT_GE(here, 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(here, &one);
+  const std::vector<std::uint8_t> file = stretches_around_chunks();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const std::size_t alone = threads_started(file, {});
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(alone, 0u);
+  const auto usable = static_cast<std::size_t>(CPU_COUNT(&all));
+  EXPECT_EQ(threads_started(file, {}), std::min(usable, max_conversion_threads) - 1);
+}
+#endif
+
 // A process at its limit of threads (or a container's) converts on its own
-// thread alone, with the same results.
+// thread alone, with the same results, however many cores it may use.
 TEST(Converter, NoThreadToSpareConvertsAloneInFileOrder) {
-  expect_converted_in_file_order(stretches_around_chunks(),
-                                 with_failing_calls({"LOGGER2CSV_TEST_THREAD_ERRNO=" + std::to_string(EAGAIN)}));
+  EXPECT_EQ(threads_started(stretches_around_chunks(),
+                            {"LOGGER2CSV_TEST_CORES=4", "LOGGER2CSV_TEST_THREAD_ERRNO=" + std::to_string(EAGAIN)}),
+            0u);
 }
 #endif
 
@@ -587,14 +681,17 @@ TEST(Converter, ReadErrorPartwayKeepsEveryRowBeforeIt) {
     SCOPED_TRACE(::testing::Message() << good_bytes << " bytes before the failure");
     const std::string whole_blocks = bytes.substr(0, good_bytes - good_bytes % block_size);
     const auto [csv, console] = converted_in_order({whole_blocks.begin(), whole_blocks.end()});
-    temp_dir dir;
-    fs::copy_file(reference.path / "logger.bin", dir.path / "logger.bin");
-    const run_result run =
-        run_converter(dir.path, with_failing_calls({"LOGGER2CSV_TEST_READ_FAILS_AFTER=" + std::to_string(good_bytes)}));
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.out, console + "bin file read error\n");
-    EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv is not the rows of the blocks read";
+    for (const thread_count& count : thread_counts()) {
+      SCOPED_TRACE(count.name);
+      temp_dir dir;
+      fs::copy_file(reference.path / "logger.bin", dir.path / "logger.bin");
+      const run_result run = run_converter(
+          dir.path, with_threads(count, {"LOGGER2CSV_TEST_READ_FAILS_AFTER=" + std::to_string(good_bytes)}));
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.out, console + "bin file read error\n");
+      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv is not the rows of the blocks read";
+    }
   }
 }
 
@@ -616,18 +713,13 @@ TEST(Converter, FailedCloseOfTheOutputIsAWriteError) {
 // Writes that put out only part of what they were given, and say so, are
 // followed by more until every byte is out.
 TEST(Converter, ShortWritesStillGiveTheWholeFile) {
-  constexpr std::size_t recordings = 300;
-  temp_dir dir, reference;
-  const run_result complete = reference_run(dir.path, reference.path, recordings);
-  const std::string csv = read_file(reference.path / "logger.csv");
+  const std::vector<std::uint8_t> file = random_recordings(300, 7);
   for (const std::size_t most : {std::size_t{4093}, std::size_t{65535}}) {
-    SCOPED_TRACE(::testing::Message() << "at most " << most << " bytes a write");
-    const run_result run =
-        run_converter(dir.path, with_failing_calls({"LOGGER2CSV_TEST_SHORT_WRITES=" + std::to_string(most)}));
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, complete.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from a run with whole writes";
+    for (const thread_count& count : thread_counts()) {
+      SCOPED_TRACE(::testing::Message() << "at most " << most << " bytes a write, " << count.name);
+      expect_converted_in_file_order(file,
+                                     with_threads(count, {"LOGGER2CSV_TEST_SHORT_WRITES=" + std::to_string(most)}));
+    }
   }
 }
 
@@ -639,18 +731,20 @@ TEST(Converter, WriteFailingLateKeepsWhatWasWritten) {
   temp_dir dir, reference;
   const run_result complete = reference_run(dir.path, reference.path, recordings);
   const std::string csv = read_file(reference.path / "logger.csv");
-  for (const std::size_t fitting : {std::size_t{1}, 3 * std::size_t{64} * 1024 + 100, csv.size() - 1}) {
-    SCOPED_TRACE(::testing::Message() << fitting << " bytes fit");
-    const run_result run =
-        run_converter(dir.path, with_failing_calls({"LOGGER2CSV_TEST_WRITE_FAILS_AFTER=" + std::to_string(fitting)}));
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "");
-    const std::string error = "csv file write error\n";
-    ASSERT_TRUE(run.out.ends_with(error)) << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 80));
-    EXPECT_TRUE(complete.out.starts_with(run.out.substr(0, run.out.size() - error.size())));
-    EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv.substr(0, fitting)) << "logger.csv is not what fitted";
-    EXPECT_EQ(read_file(dir.path / "logger.bin"), read_file(reference.path / "logger.bin"));
-  }
+  for (const std::size_t fitting : {std::size_t{1}, 3 * std::size_t{64} * 1024 + 100, csv.size() - 1})
+    for (const thread_count& count : thread_counts()) {
+      SCOPED_TRACE(::testing::Message() << fitting << " bytes fit, " << count.name);
+      const run_result run = run_converter(
+          dir.path, with_threads(count, {"LOGGER2CSV_TEST_WRITE_FAILS_AFTER=" + std::to_string(fitting)}));
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.err, "");
+      const std::string error = "csv file write error\n";
+      ASSERT_TRUE(run.out.ends_with(error))
+          << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 80));
+      EXPECT_TRUE(complete.out.starts_with(run.out.substr(0, run.out.size() - error.size())));
+      EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv.substr(0, fitting)) << "logger.csv is not what fitted";
+      EXPECT_EQ(read_file(dir.path / "logger.bin"), read_file(reference.path / "logger.bin"));
+    }
 }
 
 TEST(Converter, ClosedStandardOutputThatCannotBeReplacedTouchesNoFile) {

@@ -20,11 +20,27 @@
 //   LOGGER2CSV_TEST_THREAD_ERRNO=n    no thread can be started: pthread_create()
 //                                     returns n (EAGAIN: a process at its
 //                                     limit of threads, or a container's)
+//   LOGGER2CSV_TEST_CORES=n           the process may use n cores, 0 to n - 1:
+//                                     sched_getaffinity() says so, and
+//                                     requests to run elsewhere are granted
+//                                     without asking the system (some of
+//                                     those cores may not exist here)
+//   LOGGER2CSV_TEST_UNSTABLE_INODES=1  fstat() of logger.csv gives another
+//                                     inode number than that of logger.bin,
+//                                     even for one file under both names (as
+//                                     sshfs without use_ino does)
+//   LOGGER2CSV_TEST_THREAD_LOG=path   a line is added to the file `path` for
+//                                     every thread started with attributes,
+//                                     as the converter's always are (the
+//                                     ThreadSanitizer runtime starts one of
+//                                     its own, without)
 //
 // Without these variables every call goes to the system's own.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -123,7 +139,47 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
   if (const int error = errno_from("LOGGER2CSV_TEST_THREAD_ERRNO"); error != 0) return error;
   static auto* const next =
       next_definition<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
-  return next(thread, attributes, run, argument);
+  const int result = next(thread, attributes, run, argument);
+  if (const char* log = std::getenv("LOGGER2CSV_TEST_THREAD_LOG");
+      log != nullptr && result == 0 && attributes != nullptr) {
+    const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      (void)!::write(fd, "started\n", 8);
+      ::close(fd);
+    }
+  }
+  return result;
+}
+
+int sched_getaffinity(pid_t pid, size_t size, cpu_set_t* cores) {
+  if (const std::size_t count = size_from("LOGGER2CSV_TEST_CORES"); count > 0) {
+    CPU_ZERO_S(size, cores);
+    for (std::size_t core = 0; core < count; ++core) CPU_SET_S(core, size, cores);
+    return 0;
+  }
+  static auto* const next = next_definition<int(pid_t, size_t, cpu_set_t*)>("sched_getaffinity");
+  return next(pid, size, cores);
+}
+
+int sched_setaffinity(pid_t pid, size_t size, const cpu_set_t* cores) {
+  if (size_from("LOGGER2CSV_TEST_CORES") > 0) return 0;
+  static auto* const next = next_definition<int(pid_t, size_t, const cpu_set_t*)>("sched_setaffinity");
+  return next(pid, size, cores);
+}
+
+int pthread_attr_setaffinity_np(pthread_attr_t* attributes, size_t size, const cpu_set_t* cores) {
+  if (size_from("LOGGER2CSV_TEST_CORES") > 0) return 0;
+  static auto* const next =
+      next_definition<int(pthread_attr_t*, size_t, const cpu_set_t*)>("pthread_attr_setaffinity_np");
+  return next(attributes, size, cores);
+}
+
+// The converter asks for 64-bit file offsets, so its fstat() is fstat64().
+int fstat64(int fd, struct stat64* status) {
+  static auto* const next = next_definition<int(int, struct stat64*)>("fstat64");
+  const int result = next(fd, status);
+  if (result == 0 && size_from("LOGGER2CSV_TEST_UNSTABLE_INODES") != 0 && is_logger_csv(fd)) status->st_ino ^= 0x5A5A5A;
+  return result;
 }
 
 int flock(int fd, int operation) {

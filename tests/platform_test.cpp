@@ -17,7 +17,10 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <stdio.h>  // fileno
 #include <unistd.h>
 #endif
@@ -103,31 +106,69 @@ TEST(Platform, InputMayBeSharedByReaders) {
   EXPECT_TRUE(close_file(second));
 }
 
-#ifndef _WIN32
-// The input held by no lock, as on a file system that cannot lock: only the
-// files' identity keeps the output from being the input.
+// The input open without holding it against writers: POSIX, with no lock, as
+// on a file system that cannot lock; Windows, for its attributes alone and
+// sharing everything, so the share modes let a second handle on it, for
+// writing, through. Only the files' identity then keeps the output from being
+// the input.
+file_handle open_without_holding(const fs::path& file) {
+#ifdef _WIN32
+  HANDLE handle =
+      ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? file_handle{} : file_handle{handle};
+#else
+  std::FILE* const opened = std::fopen(file.c_str(), "rb");       // <fcntl.h> has a file_handle of its own
+  if (opened == nullptr) return {};
+  const int fd = ::dup(::fileno(opened));
+  std::fclose(opened);
+  return fd < 0 ? file_handle{} : file_handle{fd};
+#endif
+}
+
 TEST(Platform, OutputThatIsTheInputIsRefusedUnemptied) {
   temp_dir dir;
   const fs::path bin = dir.path / "logger.bin";
-  write_file(bin, std::string(block_size, 'L'));
-  write_file(dir.path / "other.bin", std::string(block_size, 'L'));
+  const std::string bytes(block_size, 'L');
+  write_file(bin, bytes);
   fs::create_hard_link(bin, dir.path / "hard.csv");
-  fs::create_symlink(bin, dir.path / "symbolic.csv");
-  std::FILE* const unlocked = std::fopen(bin.c_str(), "rb");
-  ASSERT_NE(unlocked, nullptr);
-  const file_handle input{::fileno(unlocked)};
-  for (const char* name : {"hard.csv", "symbolic.csv", "logger.bin"}) {
-    file_handle output;
-    EXPECT_FALSE(open_output((dir.path / name).c_str(), input, output)) << name;
+  std::vector<std::string> names = {"hard.csv", "logger.bin"};
+  try {
+    fs::create_symlink(bin, dir.path / "symbolic.csv");
+    names.emplace_back("symbolic.csv");
+  } catch (const fs::filesystem_error&) {  // Wine makes none
   }
-  EXPECT_EQ(read_file(bin), std::string(block_size, 'L'));
-  file_handle other;  // a file with the same bytes is another file
-  ASSERT_TRUE(open_output((dir.path / "other.bin").c_str(), input, other));
-  EXPECT_EQ(fs::file_size(dir.path / "other.bin"), 0u);
-  EXPECT_TRUE(close_file(other));
-  EXPECT_EQ(std::fclose(unlocked), 0);
-}
+  const file_handle input = open_without_holding(bin);
+  ASSERT_NE(input, file_handle{});
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    file_handle output;
+    EXPECT_FALSE(open_output((dir.path / name).string().c_str(), input, output));
+    EXPECT_EQ(read_file(bin), bytes);
+  }
+  // A file with the same bytes, written at another time, is another file, and
+  // so is any file when there is no input to compare with.
+  const fs::path other_bin = dir.path / "other.bin";
+  for (const file_handle compared : {input, file_handle{}}) {
+    write_file(other_bin, bytes);
+    fs::last_write_time(other_bin, fs::last_write_time(bin) - std::chrono::hours(1));
+    file_handle other;
+    ASSERT_TRUE(open_output(other_bin.string().c_str(), compared, other));
+    EXPECT_TRUE(close_file(other));
+    EXPECT_EQ(fs::file_size(other_bin), 0u);
+  }
+#ifndef _WIN32
+  // With the same size and modification time it counts as the input, as a
+  // second name of it does where inode numbers are not stable.
+  write_file(other_bin, bytes);
+  fs::last_write_time(other_bin, fs::last_write_time(bin));
+  file_handle copy;
+  EXPECT_FALSE(open_output(other_bin.string().c_str(), input, copy));
+  EXPECT_EQ(read_file(other_bin), bytes);
 #endif
+  EXPECT_EQ(read_file(bin), bytes);
+  EXPECT_TRUE(close_file(input));
+}
 
 // What a started thread saw and did.
 struct thread_work {

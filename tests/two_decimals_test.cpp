@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -178,6 +179,43 @@ TEST(TwoDecimals, LargestValueFillsTheStatedMaximum) {
   EXPECT_EQ(text.size(), two_decimals_max_chars);
   EXPECT_EQ(fast(largest), text);
   EXPECT_EQ(reference(largest), text);
+}
+
+// Each formatter's longest output, written into a buffer of exactly the size
+// it states, on the heap, so that AddressSanitizer reports a byte beyond it:
+// the text must be the slow path's, and nothing may be written past the end.
+TEST(TwoDecimals, LongestOutputsFitTheStatedSizes) {
+  using formatter = char* (*)(char*, double);
+  struct longest_case {
+    const char* name;
+    formatter write;
+    std::size_t stated;
+    double value;
+  };
+  const double largest = -std::numeric_limits<double>::max();
+  const longest_case cases[] = {
+      {"general, largest magnitude", write_two_decimals, two_decimals_max_chars, largest},
+      {"slow, largest magnitude", write_two_decimals_slow, two_decimals_max_chars, largest},
+      {"general, smallest negative", write_two_decimals, two_decimals_max_chars,
+       -std::numeric_limits<double>::denorm_min()},
+      // Six integer digits: the most text and the most scratch bytes.
+      {"small, largest below the limit", write_small_two_decimals, small_two_decimals_max_bytes,
+       std::nextafter(six_digit_limit, 0.0)},
+      {"small, six digits", write_small_two_decimals, small_two_decimals_max_bytes, 999999.98},
+      {"small, six digits near a tie", write_small_two_decimals, small_two_decimals_max_bytes, 604066.995},
+      {"small, exact tie", write_small_two_decimals, small_two_decimals_max_bytes, 100000.125},
+      {"small, five digits", write_small_two_decimals, small_two_decimals_max_bytes, 99999.99},
+      {"small, three digits", write_small_two_decimals, small_two_decimals_max_bytes, 999.995},
+      {"small, one digit", write_small_two_decimals, small_two_decimals_max_bytes, 0.005},
+      {"small, zero", write_small_two_decimals, small_two_decimals_max_bytes, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto buffer = std::make_unique<char[]>(c.stated);
+    char* const end = c.write(buffer.get(), c.value);
+    ASSERT_LE(end - buffer.get(), static_cast<std::ptrdiff_t>(c.stated));
+    EXPECT_EQ(std::string(buffer.get(), end), reference(c.value));
+  }
 }
 
 // Checks hundredth `h` against text made by plain integer division: values a
