@@ -1,0 +1,119 @@
+// Values in the unit a logger measures: value = raw × scale + offset, with a
+// unit name, and limits in that unit. A setting applies to every recording
+// of one logger (its header text) or to one recording (its header and start
+// stamp text, which name it in any readout of the logger). Nothing is
+// converted unless the user sets it; logger.csv is the program's and never
+// converted.
+
+export const settingsVersion = 1;
+export const maxUnitLength = 16;
+// The activation energy mean kinetic temperature is computed with unless the
+// user sets another: 83.144 kJ/mol, the value commonly used for
+// pharmaceuticals.
+export const defaultActivationEnergy = 83.144;
+
+// A setting: {scale, offset, unit, low, high, activationEnergy}; low and high
+// may be null. The identity is no setting at all.
+export function defaultSetting() {
+  return {scale: 1, offset: 0, unit: "", low: null, high: null, activationEnergy: defaultActivationEnergy};
+}
+
+export function loggerKey(header) {
+  return `logger:${header}`;
+}
+
+export function recordingKey(header, startText) {
+  return `recording:${header}|${startText}`;
+}
+
+// The setting of a recording in `settings` (an object of keys to settings):
+// its own, else its logger's, else none (null).
+export function settingFor(settings, header, startText) {
+  return settings[recordingKey(header, startText)] ?? settings[loggerKey(header)] ?? null;
+}
+
+export function convert(raw, setting) {
+  return setting ? raw * setting.scale + setting.offset : raw;
+}
+
+// Decimals enough to show every step of the scale exactly (0.25: 2; 0.1: 1;
+// 2: 0), at most 6.
+export function decimalsOf(setting) {
+  if (!setting) return 0;
+  for (let decimals = 0; decimals < 6; decimals++) {
+    const step = setting.scale * 10 ** decimals;
+    const shift = setting.offset * 10 ** decimals;
+    if (Math.abs(step - Math.round(step)) < 1e-9 && Math.abs(shift - Math.round(shift)) < 1e-9) return decimals;
+  }
+  return 6;
+}
+
+// A converted value as text, with the setting's decimals and unit.
+export function valueText(value, setting, withUnit = true) {
+  const text = setting ? value.toFixed(decimalsOf(setting)) : String(value);
+  return withUnit && setting && setting.unit ? `${text} ${setting.unit}` : text;
+}
+
+// The formula as a sentence for exports and the report.
+export function formulaText(setting) {
+  if (!setting) return "values are the logger's raw samples";
+  const unit = setting.unit ? ` ${setting.unit}` : "";
+  return `value${unit ? ` (${setting.unit})` : ""} = raw × ${setting.scale} + ${setting.offset}`;
+}
+
+// A setting made safe from user or file input; throws on what cannot be one.
+export function checkedSetting(given) {
+  if (!given || typeof given !== "object") throw new Error("a setting must be an object");
+  const number = (name, value, required) => {
+    if (value === null || value === undefined || value === "") {
+      if (required) throw new Error(`${name} is required`);
+      return null;
+    }
+    const n = typeof value === "string" ? Number(value) : value;
+    if (typeof n !== "number" || !Number.isFinite(n)) throw new Error(`${name} must be a number`);
+    return n;
+  };
+  const scale = number("scale", given.scale ?? 1, true);
+  if (scale === 0) throw new Error("scale must not be 0");
+  const unit = String(given.unit ?? "").trim();
+  if (unit.length > maxUnitLength) throw new Error(`unit must be at most ${maxUnitLength} characters`);
+  const low = number("low limit", given.low, false);
+  const high = number("high limit", given.high, false);
+  if (low !== null && high !== null && low > high) throw new Error("the low limit is above the high limit");
+  const activationEnergy = number("activation energy", given.activationEnergy ?? defaultActivationEnergy, true);
+  if (activationEnergy <= 0) throw new Error("activation energy must be above 0");
+  return {scale, offset: number("offset", given.offset ?? 0, true), unit, low, high, activationEnergy};
+}
+
+// The settings as a JSON file's text, and back; import keeps only keys of
+// the two kinds and settings that check.
+export function settingsJson(settings) {
+  return `${JSON.stringify({version: settingsVersion, settings}, null, 2)}\n`;
+}
+
+export function parseSettings(text) {
+  const data = JSON.parse(text);
+  if (!data || data.version !== settingsVersion || typeof data.settings !== "object" || data.settings === null) {
+    throw new Error(`not a logger2csv unit settings file (version ${settingsVersion})`);
+  }
+  const settings = {};
+  for (const [key, value] of Object.entries(data.settings)) {
+    if (!/^(logger|recording):/.test(key)) throw new Error(`unknown setting ${JSON.stringify(key)}`);
+    settings[key] = checkedSetting(value);
+  }
+  return settings;
+}
+
+// The kelvin of a temperature in a unit, or null for a unit that is no
+// temperature.
+export function kelvin(value, unit) {
+  const u = unit.replace(/\s/g, "").toLowerCase();
+  if (u === "°c" || u === "degc" || u === "c" || u === "℃") return value + 273.15;
+  if (u === "°f" || u === "degf" || u === "f" || u === "℉") return (value - 32) * 5 / 9 + 273.15;
+  if (u === "k" || u === "kelvin") return value;
+  return null;
+}
+
+export function isTemperature(unit) {
+  return kelvin(0, unit ?? "") !== null;
+}

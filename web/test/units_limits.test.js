@@ -1,0 +1,94 @@
+import {test} from "node:test";
+import assert from "node:assert/strict";
+import {convert, decimalsOf, valueText, formulaText, checkedSetting, settingsJson, parseSettings, settingFor,
+  loggerKey, recordingKey, kelvin, isTemperature, defaultActivationEnergy} from "../src/units.js";
+import {bandCounts, excursions, meanKineticKelvin, gasConstant} from "../src/limits.js";
+
+const celsius = {scale: 0.25, offset: 5, unit: "°C", low: 2, high: 8, activationEnergy: defaultActivationEnergy};
+
+test("values in a unit: raw × scale + offset, shown with the decimals the scale needs", () => {
+  const cases = [[-128, -27, "-27.00 °C"], [0, 5, "5.00 °C"], [1, 5.25, "5.25 °C"], [127, 36.75, "36.75 °C"],
+    [-12, 2, "2.00 °C"], [13, 8.25, "8.25 °C"]];
+  for (const [raw, value, text] of cases) {
+    assert.equal(convert(raw, celsius), value);
+    assert.equal(valueText(convert(raw, celsius), celsius), text);
+  }
+  assert.equal(convert(-5, null), -5);
+  assert.equal(valueText(-5, null), "-5");
+  for (const [scale, offset, decimals] of [[1, 0, 0], [0.25, 5, 2], [0.1, 0, 1], [2, -40, 0], [0.5, 0.25, 2],
+    [1 / 3, 0, 6], [0.125, 0, 3]]) {
+    assert.equal(decimalsOf({scale, offset}), decimals, `${scale} ${offset}`);
+  }
+  assert.equal(formulaText(celsius), "value (°C) = raw × 0.25 + 5");
+  assert.equal(formulaText(null), "values are the logger's raw samples");
+});
+
+test("settings: checked, looked up by recording then logger, exported and imported", () => {
+  assert.deepEqual(checkedSetting({scale: "0.25", offset: "5", unit: " °C ", low: "2", high: "8"}), celsius);
+  assert.deepEqual(checkedSetting({scale: 2, offset: -1, unit: "", low: "", high: null}),
+    {scale: 2, offset: -1, unit: "", low: null, high: null, activationEnergy: defaultActivationEnergy});
+  for (const [bad, message] of [[{scale: 0}, /scale must not be 0/], [{scale: "x"}, /scale must be a number/],
+    [{low: 9, high: 8}, /low limit is above/], [{unit: "a".repeat(17)}, /at most 16/],
+    [{activationEnergy: 0}, /above 0/], [{offset: Infinity}, /offset must be a number/], [null, /object/]]) {
+    assert.throws(() => checkedSetting(bad), message);
+  }
+  const settings = {[loggerKey("LoggeWAVE-200")]: celsius,
+    [recordingKey("LoggeWAVE-200", "14/2/3 10:15:0")]: {...celsius, unit: "K", offset: 278.15}};
+  assert.equal(settingFor(settings, "LoggeWAVE-200", "14/2/3 10:15:0").unit, "K");
+  assert.equal(settingFor(settings, "LoggeWAVE-200", "14/2/4 10:15:0").unit, "°C");
+  assert.equal(settingFor(settings, "LoggeOTHER-01", "14/2/3 10:15:0"), null);
+  assert.deepEqual(parseSettings(settingsJson(settings)), settings);
+  assert.throws(() => parseSettings('{"version": 2, "settings": {}}'), /not a logger2csv unit settings file/);
+  assert.throws(() => parseSettings('{"version": 1, "settings": {"x": {}}}'), /unknown setting/);
+  assert.throws(() => parseSettings('{"version": 1, "settings": {"logger:a": {"scale": 0}}}'), /scale/);
+  assert.throws(() => parseSettings("not json"));
+});
+
+test("temperatures in kelvin", () => {
+  for (const [value, unit, k] of [[0, "°C", 273.15], [25, "°C", 298.15], [32, "°F", 273.15], [212, "°F", 373.15],
+    [300, "K", 300], [25, "degC", 298.15], [1, "bar", null], [1, "", null]]) {
+    assert.equal(kelvin(value, unit) === null ? null : Number(kelvin(value, unit).toFixed(9)), k, `${value} ${unit}`);
+  }
+  assert.ok(isTemperature("°C") && !isTemperature("%RH"));
+});
+
+test("time below, within and above the limits, a value equal to a limit within", () => {
+  const cases = [
+    ["both limits", [1, 2, 5, 8, 9, 3], 2, 8, {below: 1, within: 4, above: 1}],
+    ["high alone", [1, 9, 9], null, 8, {below: 0, within: 1, above: 2}],
+    ["low alone", [1, 9, 2], 2, null, {below: 1, within: 2, above: 0}],
+    ["none", [1, 9], null, null, {below: 0, within: 2, above: 0}],
+    ["no samples", [], 2, 8, {below: 0, within: 0, above: 0}],
+  ];
+  for (const [name, values, low, high, counts] of cases) assert.deepEqual(bandCounts(values, low, high), counts, name);
+});
+
+test("excursions at the edges: starting and ending beyond, one sample, equal to a limit, from below to above", () => {
+  const cases = [
+    ["starts and ends beyond", [9, 10, 5, 5, 1, 0], 2, 8,
+      [{kind: "above", first: 0, last: 1, extreme: 10}, {kind: "below", first: 4, last: 5, extreme: 0}]],
+    ["one sample", [5, 9, 5], 2, 8, [{kind: "above", first: 1, last: 1, extreme: 9}]],
+    ["equal to the limits", [2, 8, 2, 8], 2, 8, []],
+    ["straight from above to below", [9, 1, 12], 2, 8, [{kind: "above", first: 0, last: 0, extreme: 9},
+      {kind: "below", first: 1, last: 1, extreme: 1}, {kind: "above", first: 2, last: 2, extreme: 12}]],
+    ["all beyond", [0, -1, 1], 2, null, [{kind: "below", first: 0, last: 2, extreme: -1}]],
+    ["no limits", [0, 100], null, null, []],
+  ];
+  for (const [name, values, low, high, runs] of cases) assert.deepEqual(excursions(values, low, high), runs, name);
+});
+
+test("mean kinetic temperature against values worked by hand", () => {
+  // One temperature: itself. Two, 0 °C and 40 °C with 83.144 kJ/mol, by hand:
+  // ΔH/R = 83144 / 8.314462618 = 9999.92 K; -ΔH/(R·T) = -36.6096 and
+  // -31.9333; ln of their exponentials' mean = -31.9333 + ln((1 + e^-4.6763)
+  // / 2) = -32.6172; MKT = 9999.92 / 32.6172 = 306.58 K = 33.43 °C, above the
+  // arithmetic mean (20 °C), as the higher temperature weighs more.
+  assert.ok(Math.abs(meanKineticKelvin([298.15], 83.144) - 298.15) < 1e-9);
+  const ratio = 83144 / gasConstant;
+  const byHand = ratio / -Math.log((Math.exp(-ratio / 273.15) + Math.exp(-ratio / 313.15)) / 2);
+  assert.ok(Math.abs(meanKineticKelvin([273.15, 313.15], 83.144) - byHand) < 1e-9);
+  assert.equal(Number((meanKineticKelvin([273.15, 313.15], 83.144) - 273.15).toFixed(2)), 33.43);
+  assert.equal(meanKineticKelvin([], 83.144), null);
+  // A constant series is its own MKT whatever the energy.
+  assert.ok(Math.abs(meanKineticKelvin([280, 280, 280], 50) - 280) < 1e-9);
+});
