@@ -8,11 +8,15 @@ Usage: page_test.py --page build-web/logger2csv.html --linux-build build [unitte
 Needs Debian's chromium, chromium-driver and python3-selenium.
 """
 import argparse
+import base64
 import csv
 import datetime
+import hashlib
 import io
+import math
 import pathlib
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -149,6 +153,10 @@ class PageTest(unittest.TestCase):
         wait_for(lambda: saved.exists() and not any(p.suffix == ".crdownload" for p in DOWNLOADS.iterdir()), 60,
                  f"the download of {name}")
         return saved.read_bytes()
+
+    def downloaded_path(self, name):
+        self.downloaded(name)
+        return DOWNLOADS / name
 
     def clear_downloads(self):
         for old in DOWNLOADS.iterdir():
@@ -572,6 +580,118 @@ class PageTest(unittest.TestCase):
         listbox.send_keys(Keys.PAGE_UP, Keys.PAGE_UP)
         focused = DRIVER.execute_script("return document.querySelector('#recordings .focus').textContent")
         self.assertTrue(focused.startswith("Logge0039"), focused)
+
+    def test_units_limits_report_and_workbooks_agree(self):
+        # The wave (200 samples, 0.5 s apart) at 0.25 °C a step from 5 °C,
+        # limits 2 and 8 °C: on screen, in the report's PDF, in the .xlsx as
+        # openpyxl and LibreOffice Calc read it.
+        wave_block = recordings_in(EXAMPLE)[4]["block"]
+        raws = [v - 256 if v > 127 else v for v in wave_block[32:232]]
+        values = [r * 0.25 + 5 for r in raws]
+        start = datetime.datetime(2014, 2, 3, 10, 15, 0)
+        times = [start + datetime.timedelta(milliseconds=500 * i) for i in range(200)]
+        kinds = ["below" if v < 2 else "above" if v > 8 else None for v in values]
+        runs = []
+        for i, kind in enumerate(kinds):
+            if kind and (not runs or runs[-1][0] != kind or runs[-1][2] != i - 1):
+                runs.append([kind, i, i])
+            elif kind:
+                runs[-1][2] = i
+        ratio = 83144 / 8.314462618
+        kelvins = [v + 273.15 for v in values]
+        mkt = ratio / -math.log(sum(math.exp(-ratio / k) for k in kelvins) / len(kelvins)) - 273.15
+
+        def seconds_text(x):
+            return f"{x:,.6g} s" if x < 60 else None
+
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.execute_script("localStorage.clear()")
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+        self.wait_for_plot(200)
+        self.assertTrue(DRIVER.find_element(By.ID, "limits").get_attribute("hidden"))
+        DRIVER.find_element(By.CSS_SELECTOR, "#units summary").click()
+        for name, value in (("scale", "0.25"), ("offset", "5"), ("unit", "°C"), ("low", "2"), ("high", "8")):
+            box = DRIVER.find_element(By.ID, f"units-{name}")
+            box.clear()
+            box.send_keys(value)
+        DRIVER.find_element(By.CSS_SELECTOR, "#units-form button[type=submit]").click()
+        wait_for(lambda: not DRIVER.find_element(By.ID, "limits").get_attribute("hidden"), 5, "the limits")
+        self.assertEqual(DRIVER.find_element(By.ID, "units-message").text, "Applied: value (°C) = raw × 0.25 + 5.")
+        statistics, limits = self.fields("statistics"), self.fields("limits")
+        self.assertEqual((statistics["minimum"], statistics["maximum"]), (f"{min(values):.2f} °C", f"{max(values):.2f} °C"))
+        below, above = kinds.count("below") * 0.5, kinds.count("above") * 0.5
+        self.assertTrue(limits["below"].endswith(f"({below:,.6g} s)") or limits["below"] == seconds_text(below),
+                        limits["below"])
+        self.assertTrue(limits["above"].endswith(f"({above:,.6g} s)") or limits["above"] == seconds_text(above),
+                        limits["above"])
+        self.assertEqual(limits["excursions"], str(len(runs)))
+        self.assertEqual(limits["mkt"], f"{mkt:.2f} °C (83.144 kJ/mol)")
+        table = DRIVER.execute_script(
+            "return [...document.querySelectorAll('#excursions tbody tr')].map(r => [...r.cells].map(c => c.textContent))")
+        self.assertEqual([(row[0], row[1], row[2], row[4]) for row in table],
+                         [(kind, clock_text(start, f"{first * 0.5:.2f}"), clock_text(start, f"{last * 0.5:.2f}"),
+                           f"{(min if kind == 'below' else max)(values[first:last + 1]):.2f} °C")
+                          for kind, first, last in runs])
+        # The setting is kept by the browser for this logger.
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+        self.wait_for_plot(200)
+        wait_for(lambda: not DRIVER.find_element(By.ID, "limits").get_attribute("hidden"), 5, "the kept setting")
+        self.assertEqual(self.fields("limits"), limits)
+
+        # The workbook of the selection: date cells, raw samples and values.
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-xlsx-selection").click()
+        path = DOWNLOADS / "LoggeWAVE-200.xlsx"
+        self.downloaded(path.name)
+        import openpyxl
+        sheet = openpyxl.load_workbook(path).active
+        rows = list(sheet.iter_rows(values_only=True))
+        self.assertEqual(rows[0], ("recording", "date_time", "elapsed_seconds", "raw", "value (°C) = raw × 0.25 + 5"))
+        self.assertEqual(sheet.freeze_panes, "A2")
+        self.assertEqual(rows[1:], [("LoggeWAVE-200", times[i], i * 0.5 if i % 2 else i // 2, raws[i],
+                                     values[i] if values[i] % 1 else int(values[i])) for i in range(200)])
+        self.assertTrue(sheet["B2"].is_date)
+        # LibreOffice Calc reads the same dates and values, as it shows them.
+        converted = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
+        subprocess.run(["soffice", "--headless", "--norestore", f"-env:UserInstallation=file://{converted}/profile",
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                        "--outdir", str(converted), str(path)], check=True, capture_output=True, timeout=180)
+        calc = list(csv.reader(io.StringIO((converted / "LoggeWAVE-200.csv").read_text(encoding="utf-8"))))
+        self.assertEqual(calc[1 + 3], ["LoggeWAVE-200", "2014-02-03 10:15:01.50", "1.5", str(raws[3]),
+                                       f"{values[3]:g}"])
+        self.assertEqual([row[1] for row in calc[1:]], [t.strftime("%Y-%m-%d %H:%M:%S.") + f"{t.microsecond // 10000:02d}"
+                                                         for t in times])
+        self.assertEqual([float(row[4]) for row in calc[1:]], values)
+        # The shown range alone: the first 10.2 s, 21 samples.
+        first = stamp_date(wave_block[17:24]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", first, first + 10.2)
+        DRIVER.find_element(By.ID, "save-xlsx-shown").click()
+        shown_rows = list(openpyxl.load_workbook(self.downloaded_path("LoggeWAVE-200-shown.xlsx")).active
+                          .iter_rows(values_only=True))
+        self.assertEqual(len(shown_rows), 1 + 21)
+        DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", first, first + 99.5)
+
+        # The report, printed to PDF by the browser.
+        self.assertTrue(DRIVER.execute_async_script("logger2csvPage.prepareReport().then(arguments[0])"))
+        pdf = base64.b64decode(DRIVER.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})["data"])
+        pdf_path = converted / "report.pdf"
+        pdf_path.write_bytes(pdf)
+        text = subprocess.run(["pdftotext", "-layout", str(pdf_path), "-"], check=True, capture_output=True,
+                              text=True).stdout
+        # Compared without white space: the layout wraps long values.
+        flat = "".join(text.split())
+        for expected in ("logger2csv report: LoggeWAVE-200", hashlib.sha256(EXAMPLE).hexdigest(),
+                         "value (°C) = raw × 0.25 + 5. Limits: 2.00 °C to 8.00 °C.", limits["mkt"],
+                         f"Minimum: {min(values):.2f} °C Maximum: {max(values):.2f} °C",
+                         f"Excursions: {len(runs)} Mean kinetic temperature: {limits['mkt']}",
+                         " ".join(table[0]), " ".join(table[-1])):
+            self.assertIn("".join(expected.split()), flat)
+        self.assertNotIn("Choose logger.bin", text)
+        self.assertNotIn("Save logger.csv", text)
+        DRIVER.execute_script("localStorage.clear()")
 
     def test_selection_is_saved_as_csv(self):
         hostile = (block(b'Logge,a"b,c"d', [1, -2], start=stamp(0x99, 0x12, 0x31, 0x23, 0x59, 0x59),

@@ -6,6 +6,7 @@
 
 import {clockText} from "./stamps.js";
 import {elapsedText} from "./recording_times.js";
+import {convert, decimalsOf, formulaText, valueText} from "./units.js";
 
 export const csvHeader = "recording,date_time,elapsed_seconds,value";
 
@@ -14,18 +15,59 @@ export function csvField(text) {
   return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, "\"\"")}"` : text;
 }
 
-// `parts`: {recording: {header, offset}, times, samples}, in any order.
-export function selectionCsv(parts) {
-  const lines = [csvHeader];
+// The samples of `parts` ({recording: {header, offset}, times, samples,
+// setting}) in file order, each [part, sample index], those of `points` only
+// when given (a Set of "offset:index").
+function samplesInFileOrder(parts, points) {
+  const out = [];
   for (const part of [...parts].sort((a, b) => a.recording.offset - b.recording.offset)) {
-    const header = csvField(part.recording.header);
-    const {start, hundredths} = part.times;
-    for (let i = 0; i < hundredths.length; i++) {
-      const time = start === null ? "" : clockText(start * 100 + hundredths[i], "T");
-      lines.push(`${header},${time},${elapsedText(hundredths[i])},${part.samples[i]}`);
+    for (let i = 0; i < part.samples.length; i++) {
+      if (!points || points.has(`${part.recording.offset}:${i}`)) out.push([part, i]);
     }
   }
+  return out;
+}
+
+// The columns of a value in its unit: none when no part has a setting; the
+// formula in the header when all share one.
+function valueColumn(parts) {
+  const settings = parts.map((part) => part.setting ?? null);
+  if (settings.every((s) => s === null)) return null;
+  const same = settings.every((s) => JSON.stringify(s) === JSON.stringify(settings[0]));
+  return same ? formulaText(settings[0]) : "value in each recording's own unit";
+}
+
+// The samples as CSV: without unit settings, header text, date and time,
+// elapsed seconds and the raw value; with them, the raw sample and then the
+// value in its unit, the column named by its formula.
+export function selectionCsv(parts, points = null) {
+  const unitColumn = valueColumn(parts);
+  const lines = [unitColumn ? `recording,date_time,elapsed_seconds,raw,${csvField(unitColumn)}` : csvHeader];
+  for (const [part, i] of samplesInFileOrder(parts, points)) {
+    const {start, hundredths} = part.times;
+    const time = start === null ? "" : clockText(start * 100 + hundredths[i], "T");
+    const raw = part.samples[i];
+    const value = unitColumn ? `,${part.setting ? valueText(convert(raw, part.setting), part.setting, false) : raw}` : "";
+    lines.push(`${csvField(part.recording.header)},${time},${elapsedText(hundredths[i])},${raw}${value}`);
+  }
   return `${lines.join("\r\n")}\r\n`;
+}
+
+// The same samples as a workbook's rows: header text, a date cell (empty
+// where the start stamp is no date), elapsed seconds, the raw sample and,
+// when set, the value in its unit.
+export function selectionSheet(parts, points = null) {
+  const unitColumn = valueColumn(parts);
+  const header = ["recording", "date_time", "elapsed_seconds", "raw", ...(unitColumn ? [unitColumn] : [])];
+  const rows = samplesInFileOrder(parts, points).map(([part, i]) => {
+    const {start, hundredths} = part.times;
+    const raw = part.samples[i];
+    const row = [part.recording.header, start === null ? null : {date: start * 100 + hundredths[i]},
+      hundredths[i] / 100, raw];
+    if (unitColumn) row.push(part.setting ? Number(convert(raw, part.setting).toFixed(decimalsOf(part.setting))) : raw);
+    return row;
+  });
+  return {header, rows};
 }
 
 // A file name from a header text: letters, digits, "-" and "_" kept, anything

@@ -17,6 +17,7 @@
 // plotted; #readout and #statistics hold their values in dd[data-field].
 // window.logger2csvPage offers select(anchor, focus), moveReadout(point),
 // zoomTo(min, max) in seconds, csv() (logger.csv's Blob once made),
+// prepareReport() (fills #report and readies print media to show it alone),
 // receive(message) and the state as now():
 // {conversion, plotRequest, replies (rows replies received), selection,
 // plot}.
@@ -31,6 +32,13 @@ import {createChart, chartHeight} from "./chart.js";
 import {fullRange, zoomRange, nearestSample} from "./zoom.js";
 import {clockText} from "./stamps.js";
 import {slicesOf, readBlocks} from "./reading.js";
+import {selectionSheet} from "./export_csv.js";
+import {workbook} from "./xlsx.js";
+import {convert, valueText, formulaText, settingFor, loggerKey, recordingKey, settingsJson, parseSettings, kelvin,
+  fromKelvin, isTemperature} from "./units.js";
+import {rangeLimits} from "./limits.js";
+import {readSetting, showSetting, showEnergy, scope as unitScope} from "./units_panel.js";
+import {fillReport} from "./report.js";
 
 const page = {
   body: document.body,
@@ -52,6 +60,12 @@ const page = {
   savePng: document.getElementById("save-png"),
   readout: document.getElementById("readout"),
   statistics: document.getElementById("statistics"),
+  limits: document.getElementById("limits"),
+  excursions: document.getElementById("excursions"),
+  unitsForm: document.getElementById("units-form"),
+  unitsMessage: document.getElementById("units-message"),
+  unitsImport: document.getElementById("units-import"),
+  report: document.getElementById("report"),
   summary: document.getElementById("summary"),
 };
 
@@ -80,6 +94,11 @@ let chart = null;      // its uPlot instance
 let readoutIndex = -1; // the point in the readout
 let keyboardIndex = null;  // set while the keyboard moves the cursor
 let renderPending = false;
+let lastRows = null;   // {items, range}: the rows of the plot shown, to redraw it in another unit
+// The unit settings, by logger or recording (see units.js), kept in the
+// browser.
+const settingsStore = "logger2csv-units";
+let settings = loadSettings();
 let source = null;     // the File being shown
 let csvBlob = null;    // its logger.csv, once made
 let answers = 0;       // slices of the current pass the worker has answered
@@ -356,11 +375,14 @@ function multiDayNote(parts) {
   return `${plural(long.length, "recording")} last more than a day by their stamps, and are shown so; ${rule}`;
 }
 
-function showPlot(items, range) {
+function showPlot(items, range, keepRange = null) {
+  lastRows = {items, range};
   const parts = items.map((item, k) => {
     const recording = recordings[range.first + k];
     const times = recordingTimes({...item, statedCount: recording.statedCount, rowCount: item.samples.length});
-    return {recording, times, samples: item.samples};
+    const setting = settingFor(settings, recording.header, recording.startText);
+    const values = setting ? Float64Array.from(item.samples, (raw) => convert(raw, setting)) : null;
+    return {recording, times, samples: item.samples, setting, values};
   });
   const plot = buildPlot(parts, page.elapsedAxis.checked);
   clearPlot();
@@ -380,9 +402,15 @@ function showPlot(items, range) {
     showStatistics();
     return;
   }
-  chart = createChart(page.chart, plot, chartWidth(), accent, cursorMoved, rangeChanged);
+  const common = commonSetting(plot.parts);
+  const label = common?.unit ? `value (${common.unit})` : plot.parts.some((part) => part.setting) && !common ?
+    "value (units differ)" : "value";
+  const limits = common && (common.low !== null || common.high !== null) ? {low: common.low, high: common.high} : null;
+  chart = createChart(page.chart, plot, chartWidth(), accent, cursorMoved, rangeChanged, {label, limits});
   page.chart.querySelector(".u-over").addEventListener("wheel", wheelZoom, {passive: false});
+  if (keepRange) chart.setScale("x", keepRange);
   rangeChanged(chart);
+  showUnits();
   if (document.activeElement === page.chart) moveReadout(shownPoints().from);
 }
 
@@ -426,7 +454,8 @@ function showReadout(index) {
   field(page.readout, "sample", `${i + 1} of ${part.samples.length}`);
   field(page.readout, "clock", clock === null ? "not a valid date" : clockText(clock));
   field(page.readout, "elapsed", elapsedText(part.times.hundredths[i]));
-  field(page.readout, "value", String(part.samples[i]));
+  field(page.readout, "value", part.setting ?
+    `${valueText(shown.y[index], part.setting)} (raw ${part.samples[i]})` : String(part.samples[i]));
 }
 
 // Moves the readout to point `index` and the cursor with it, bringing the
@@ -509,16 +538,222 @@ function showStatistics() {
   if (!statistics) {
     for (const name of names) field(page.statistics, name, "–");
     if (shown) field(page.statistics, "samples", "0");
+    showLimits(null, null);
     return;
   }
   field(page.statistics, "samples", statistics.count.toLocaleString("en"));
   field(page.statistics, "interval", intervalText(statistics.intervals));
   field(page.statistics, "first", pointTime(statistics.first));
   field(page.statistics, "last", pointTime(statistics.last));
-  field(page.statistics, "minimum", String(statistics.minimum));
-  field(page.statistics, "maximum", String(statistics.maximum));
-  field(page.statistics, "mean", numberText(statistics.mean));
+  const common = commonSetting(shown.parts);
+  const mixed = !common && shown.parts.some((part) => part.setting);
+  const extreme = (v) => (common ? valueText(v, common) : mixed ? numberText(v) : String(v));
+  field(page.statistics, "minimum", extreme(statistics.minimum));
+  field(page.statistics, "maximum", extreme(statistics.maximum));
+  field(page.statistics, "mean", `${numberText(statistics.mean)}${common?.unit ? ` ${common.unit}` : ""}`);
+  showLimits(common, statistics);
 }
+
+// ---- Units and limits.
+
+function loadSettings() {
+  try {
+    const text = localStorage.getItem(settingsStore);
+    return text ? parseSettings(text) : {};
+  } catch {
+    return {};  // storage refused, or a file from elsewhere: no settings
+  }
+}
+
+function storeSettings() {
+  try {
+    localStorage.setItem(settingsStore, settingsJson(settings));
+  } catch {
+    page.unitsMessage.textContent = "The browser keeps no settings for this page; save them as a file.";
+  }
+}
+
+// The setting every shown recording has, or null (none, or not the same).
+function commonSetting(parts) {
+  const first = JSON.stringify(parts[0]?.setting ?? null);
+  return parts.every((part) => JSON.stringify(part.setting ?? null) === first) ? parts[0]?.setting ?? null : null;
+}
+
+// The first shown recording, whose setting the form edits.
+function unitsTarget() {
+  return shown ? shown.parts.reduce((a, b) => (a.recording.offset <= b.recording.offset ? a : b)).recording : null;
+}
+
+function showUnits() {
+  const target = unitsTarget();
+  if (!target) return;
+  const own = settings[recordingKey(target.header, target.startText)];
+  const kind = own ? "recording" : "logger";
+  showSetting(own ?? settings[loggerKey(target.header)] ?? null, kind,
+    `${target.header}${kind === "recording" ? `, started ${target.startText}` : ""}`);
+}
+
+function redraw() {
+  if (!lastRows) return;
+  const range = chart ? {min: chart.scales.x.min, max: chart.scales.x.max} : null;
+  showPlot(lastRows.items, lastRows.range, range);
+}
+
+function secondsText(seconds) {
+  return seconds >= 60 ? `${spanText(Math.round(seconds))} (${numberText(seconds)} s)` : `${numberText(seconds)} s`;
+}
+
+// The limits of what is shown, when every shown recording has the same
+// setting and it sets a limit or a temperature.
+function showLimits(common, statistics) {
+  const rows = page.excursions.tBodies[0];
+  rows.replaceChildren();
+  const wanted = common && statistics && (common.low !== null || common.high !== null || isTemperature(common.unit));
+  page.limits.hidden = !wanted;
+  page.excursions.hidden = true;
+  if (!wanted) return;
+  const {from, to} = shownPoints();
+  const result = rangeLimits(shown, from, to, common, (v) => kelvin(v, common.unit));
+  const limited = common.low !== null || common.high !== null;
+  field(page.limits, "below", common.low !== null ? secondsText(result.seconds.below) : "–");
+  field(page.limits, "within", limited ? secondsText(result.seconds.within) : "–");
+  field(page.limits, "above", common.high !== null ? secondsText(result.seconds.above) : "–");
+  field(page.limits, "excursions", limited ? String(result.runs.length) : "–");
+  field(page.limits, "mkt", result.mktKelvin === null ? "–" :
+    `${fromKelvin(result.mktKelvin, common.unit).toFixed(2)} ${common.unit} (${common.activationEnergy} kJ/mol)`);
+  page.limits.dataset.mktKelvin = result.mktKelvin === null ? "" : String(result.mktKelvin);
+  for (const run of result.runs) {
+    const tr = document.createElement("tr");
+    for (const text of [run.kind, pointTime(run.first), pointTime(run.last), secondsText(run.seconds),
+      valueText(run.extreme, common)]) {
+      const td = document.createElement("td");
+      td.textContent = text;
+      tr.append(td);
+    }
+    rows.append(tr);
+  }
+  page.excursions.hidden = !limited;
+  page.excursions.dataset.count = String(result.runs.length);
+}
+
+page.unitsForm.addEventListener("submit", (event) => {
+  event.preventDefault();
+  const target = unitsTarget();
+  if (!target) return;
+  try {
+    const setting = readSetting();
+    const key = unitScope() === "recording" ? recordingKey(target.header, target.startText) : loggerKey(target.header);
+    settings = {...settings, [key]: setting};
+    storeSettings();
+    page.unitsMessage.textContent = `Applied: ${formulaText(setting)}.`;
+    redraw();
+  } catch (error) {
+    page.unitsMessage.textContent = `Not applied: ${error.message}.`;
+  }
+});
+document.getElementById("units-remove").addEventListener("click", () => {
+  const target = unitsTarget();
+  if (!target) return;
+  const key = unitScope() === "recording" ? recordingKey(target.header, target.startText) : loggerKey(target.header);
+  settings = Object.fromEntries(Object.entries(settings).filter(([k]) => k !== key));
+  storeSettings();
+  page.unitsMessage.textContent = "Removed: raw values.";
+  redraw();
+});
+document.getElementById("units-unit").addEventListener("input", showEnergy);
+document.getElementById("units-export").addEventListener("click", () => {
+  save(new Blob([settingsJson(settings)], {type: "application/json"}), "logger2csv-units.json");
+});
+page.unitsImport.addEventListener("change", async () => {
+  const file = page.unitsImport.files[0];
+  page.unitsImport.value = "";
+  if (!file) return;
+  try {
+    const loaded = parseSettings(await file.text());
+    settings = {...settings, ...loaded};
+    storeSettings();
+    page.unitsMessage.textContent = `Loaded ${Object.keys(loaded).length} setting(s) from ${file.name}.`;
+    redraw();
+  } catch (error) {
+    page.unitsMessage.textContent = `${file.name} was not loaded: ${error.message}.`;
+  }
+});
+
+// ---- Workbooks and the report.
+
+const xlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+function shownPointSet() {
+  const {from, to} = shownPoints();
+  const points = new Set();
+  for (let i = from; i <= to; i++) {
+    if (shown.owner[i] >= 0) points.add(`${shown.parts[shown.owner[i]].recording.offset}:${shown.sample[i]}`);
+  }
+  return points;
+}
+
+function saveWorkbook(points, suffix) {
+  if (!shown) return;
+  const {header, rows} = selectionSheet(shown.parts, points);
+  const name = shownFileName("xlsx").replace(/\.xlsx$/, `${suffix}.xlsx`);
+  save(new Blob([workbook(name.replace(/\.xlsx$/, ""), header, rows, [16, 24, 16, 8, 28])], {type: xlsxType}), name);
+}
+
+document.getElementById("save-xlsx-shown").addEventListener("click", () => { if (chart) saveWorkbook(shownPointSet(), "-shown"); });
+document.getElementById("save-xlsx-selection").addEventListener("click", () => saveWorkbook(null, ""));
+
+async function sha256Text(file) {
+  try {
+    const digest = await crypto.subtle.digest("SHA-256", await file.arrayBuffer());
+    return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+  } catch (error) {
+    return `not computed here (${(error && error.message) || error})`;
+  }
+}
+
+// Fills the report with what is shown and readies the page to print it.
+async function prepareReport() {
+  if (!shown || !chart) return false;
+  const parts = [...shown.parts].sort((a, b) => a.recording.offset - b.recording.offset);
+  const common = commonSetting(parts);
+  const {from, to} = shownPoints();
+  const span = from <= to ? `${pointTime(from)} to ${pointTime(to)}` : "no samples";
+  const statistics = [...page.statistics.querySelectorAll("div")].map((d) => [d.querySelector("dt").textContent,
+    d.querySelector("dd").textContent]);
+  if (!page.limits.hidden) {
+    statistics.push(...[...page.limits.querySelectorAll("div")].map((d) => [d.querySelector("dt").textContent,
+      d.querySelector("dd").textContent]));
+  }
+  const limitsText = common && (common.low !== null || common.high !== null) ?
+    ` Limits: ${common.low === null ? "none" : valueText(common.low, common)} to ` +
+      `${common.high === null ? "none" : valueText(common.high, common)}.` : "";
+  const settingText = common ? `${formulaText(common)}.${limitsText}` +
+    (isTemperature(common.unit) ? ` Activation energy ${common.activationEnergy} kJ/mol.` : "") :
+    parts.some((part) => part.setting) ? "Each recording in its own unit; see the exports." : formulaText(null) + ".";
+  fillReport(page.report, {
+    title: parts.length === 1 ? parts[0].recording.header : `${parts.length} recordings`,
+    fileName: source.name,
+    fileSize: plural(source.size, "byte"),
+    sha256: await sha256Text(source),
+    version: document.querySelector("h1 small").textContent,
+    made: new Date().toISOString().replace("T", " ").replace(/\.\d+Z$/, " UTC"),
+    span,
+    recordings: parts.map((part) => [part.recording.header, part.recording.startText, part.recording.stopText,
+      String(part.samples.length), `${numberText(part.times.interval)} s`]),
+    settingText,
+    statistics,
+    plotUrl: chart.ctx.canvas.toDataURL("image/png"),
+    excursions: [...page.excursions.tBodies[0].rows].map((tr) => [...tr.cells].map((td) => td.textContent)),
+    limitsSet: Boolean(common && (common.low !== null || common.high !== null)),
+  });
+  page.body.classList.add("printing-report");
+  return true;
+}
+
+document.getElementById("print-report").addEventListener("click", async () => {
+  if (await prepareReport()) window.print();
+});
+window.addEventListener("afterprint", () => page.body.classList.remove("printing-report"));
 
 page.elapsedAxis.addEventListener("change", () => {
   if (selection.first >= 0) requestPlot();
@@ -594,5 +829,6 @@ window.logger2csvPage = {
   receive,
   zoomTo: (min, max) => { if (chart) chart.setScale("x", {min, max}); },
   csv: () => csvBlob,
+  prepareReport,
   now: () => ({conversion, plotRequest, replies, selection: {...selection}, plot: shown}),
 };

@@ -7,9 +7,10 @@
 // the clock, since the first sample on elapsed seconds); x = t / 100 is what
 // the chart draws. Ranges are decided on these integers (see ranges.js).
 
-// `parts`: one per recording, in file order, each {recording, times, samples}:
-// recording as listed (header, offset, ...), times from recordingTimes(),
-// samples the signed values. `elapsedAxis` asks for elapsed seconds.
+// `parts`: one per recording, in file order, each {recording, times, samples,
+// values}: recording as listed (header, offset, ...), times from
+// recordingTimes(), samples the signed values, values (optional) the same in
+// a unit, which the points then carry. `elapsedAxis` asks for elapsed seconds.
 // Returns {parts (in plot order), axis ("clock" or "elapsed"), note, t, x, y,
 // owner (the part of each point, -1 for a gap), sample (its index in the
 // part), count}.
@@ -60,7 +61,7 @@ export function buildPlot(parts, elapsedAxis) {
     }
     for (const i of part.order) {
       t[n] = base + h[i];
-      y[n] = part.samples[i];
+      y[n] = part.values ? part.values[i] : part.samples[i];
       owner[n] = k;
       sample[n] = i;
       n++;

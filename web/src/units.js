@@ -114,6 +114,13 @@ export function kelvin(value, unit) {
   return null;
 }
 
+// A temperature in kelvin back in `unit` (one kelvin() knows).
+export function fromKelvin(k, unit) {
+  const zero = kelvin(0, unit);
+  const step = kelvin(1, unit) - zero;
+  return (k - zero) / step;
+}
+
 export function isTemperature(unit) {
   return kelvin(0, unit ?? "") !== null;
 }
