@@ -1,6 +1,6 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {csvField, selectionCsv, fileName} from "../src/export_csv.js";
+import {csvField, selectionCsv, selectionSheet, fileName} from "../src/export_csv.js";
 import {recordingTimes} from "../src/recording_times.js";
 import {stamp, recording} from "./helpers.js";
 
@@ -49,4 +49,23 @@ test("file names from header texts", () => {
     ["Logge-_x y", "Logge-_x_y.csv"], ["", "recording.csv"]]) {
     assert.equal(fileName(header, "csv"), name);
   }
+});
+
+test("exports with unit settings: the raw sample, then the value named by its formula; a range's points alone", () => {
+  const celsius = {scale: 0.25, offset: 5, unit: "°C", low: 2, high: 8, activationEnergy: 83.144};
+  const times = recordingTimes(recording(stamp(14, 2, 3, 10, 15, 0), stamp(14, 2, 3, 10, 15, 1), 4));
+  const wave = {recording: {header: "LoggeWAVE-200", offset: 0}, times, samples: Int8Array.from([-128, 0, 1, 127]),
+    setting: celsius};
+  assert.equal(selectionCsv([wave]), "recording,date_time,elapsed_seconds,raw,value (°C) = raw × 0.25 + 5\r\n" +
+    "LoggeWAVE-200,2014-02-03T10:15:00.00,0.00,-128,-27.00\r\nLoggeWAVE-200,2014-02-03T10:15:00.50,0.50,0,5.00\r\n" +
+    "LoggeWAVE-200,2014-02-03T10:15:01.00,1.00,1,5.25\r\nLoggeWAVE-200,2014-02-03T10:15:01.50,1.50,127,36.75\r\n");
+  const raw = {...wave, recording: {header: "LoggeRAW", offset: 256}, setting: null};
+  const mixed = selectionCsv([raw, wave], new Set(["0:3", "256:0"])).split("\r\n");
+  assert.deepEqual(mixed, ["recording,date_time,elapsed_seconds,raw,value in each recording's own unit",
+    "LoggeWAVE-200,2014-02-03T10:15:01.50,1.50,127,36.75", "LoggeRAW,2014-02-03T10:15:00.00,0.00,-128,-128", ""]);
+  const sheet = selectionSheet([wave], new Set(["0:1", "0:2"]));
+  assert.deepEqual(sheet.header, ["recording", "date_time", "elapsed_seconds", "raw", "value (°C) = raw × 0.25 + 5"]);
+  const start = Date.UTC(2014, 1, 3, 10, 15) / 10;
+  assert.deepEqual(sheet.rows, [["LoggeWAVE-200", {date: start + 50}, 0.5, 0, 5], ["LoggeWAVE-200", {date: start + 100}, 1, 1, 5.25]]);
+  assert.deepEqual(selectionSheet([{...wave, setting: null}]).header, ["recording", "date_time", "elapsed_seconds", "raw"]);
 });

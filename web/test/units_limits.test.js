@@ -2,7 +2,7 @@ import {test} from "node:test";
 import assert from "node:assert/strict";
 import {convert, decimalsOf, valueText, formulaText, checkedSetting, settingsJson, parseSettings, settingFor,
   loggerKey, recordingKey, kelvin, isTemperature, defaultActivationEnergy} from "../src/units.js";
-import {bandCounts, excursions, meanKineticKelvin, gasConstant} from "../src/limits.js";
+import {bandCounts, excursions, meanKineticKelvin, gasConstant, rangeLimits} from "../src/limits.js";
 
 const celsius = {scale: 0.25, offset: 5, unit: "°C", low: 2, high: 8, activationEnergy: defaultActivationEnergy};
 
@@ -68,6 +68,8 @@ test("excursions at the edges: starting and ending beyond, one sample, equal to 
     ["starts and ends beyond", [9, 10, 5, 5, 1, 0], 2, 8,
       [{kind: "above", first: 0, last: 1, extreme: 10}, {kind: "below", first: 4, last: 5, extreme: 0}]],
     ["one sample", [5, 9, 5], 2, 8, [{kind: "above", first: 1, last: 1, extreme: 9}]],
+    ["back within between two", [9, 5, 10], 2, 8, [{kind: "above", first: 0, last: 0, extreme: 9},
+      {kind: "above", first: 2, last: 2, extreme: 10}]],
     ["equal to the limits", [2, 8, 2, 8], 2, 8, []],
     ["straight from above to below", [9, 1, 12], 2, 8, [{kind: "above", first: 0, last: 0, extreme: 9},
       {kind: "below", first: 1, last: 1, extreme: 1}, {kind: "above", first: 2, last: 2, extreme: 12}]],
@@ -91,4 +93,21 @@ test("mean kinetic temperature against values worked by hand", () => {
   assert.equal(meanKineticKelvin([], 83.144), null);
   // A constant series is its own MKT whatever the energy.
   assert.ok(Math.abs(meanKineticKelvin([280, 280, 280], 50) - 280) < 1e-9);
+});
+
+test("limits of a shown range: seconds by each recording's interval, excursions broken by a gap", () => {
+  // Two recordings, 10 s and 900 s apart, a gap point between.
+  const plot = {parts: [{times: {interval: 10}}, {times: {interval: -900}}], count: 7,
+    y: [5, 9, 9, null, 9, 1, 1], owner: [0, 0, 0, -1, 1, 1, 1]};
+  const setting = {...celsius, low: 2, high: 8};
+  const all = rangeLimits(plot, 0, 6, setting, (v) => kelvin(v, "°C"));
+  assert.deepEqual(all.seconds, {below: 1800, within: 10, above: 920});
+  assert.deepEqual(all.runs, [{kind: "above", first: 1, last: 2, extreme: 9, seconds: 20},
+    {kind: "above", first: 4, last: 4, extreme: 9, seconds: 900}, {kind: "below", first: 5, last: 6, extreme: 1, seconds: 1800}]);
+  const byHand = meanKineticKelvin([5, 9, 9, 9, 1, 1].map((v) => v + 273.15), setting.activationEnergy);
+  assert.ok(Math.abs(all.mktKelvin - byHand) < 1e-9);
+  const part = rangeLimits(plot, 2, 4, setting, () => null);
+  assert.deepEqual(part.seconds, {below: 0, within: 0, above: 910});
+  assert.equal(part.runs.length, 2);
+  assert.equal(part.mktKelvin, null);
 });
