@@ -140,10 +140,20 @@ if(CHART_LICENSE)
   endif()
   list(GET chart_lines 0 chart_holder)
   string(REGEX REPLACE "^Copyright \\(c\\) " "" chart_holder "${chart_holder}")
+  # And fflate, which zips the page's .xlsx files, under the same license.
+  file(STRINGS "${ZIP_LICENSE}" zip_lines REGEX "^Copyright \\(c\\) ")
+  file(STRINGS "${ZIP_LICENSE}" zip_title LIMIT_COUNT 1)
+  if(NOT zip_lines OR NOT zip_title MATCHES "MIT License")
+    message(FATAL_ERROR "${ZIP_LICENSE}: expected the MIT License with a copyright line")
+  endif()
+  list(GET zip_lines 0 zip_holder)
+  string(REGEX REPLACE "^Copyright \\(c\\) " "" zip_holder "${zip_holder}")
   set(chart "Files: usr/share/logger2csv/logger2csv.html\n"
-            "Comment: The web page carries uPlot, the chart library, within it.\n"
+            "Comment: The web page carries uPlot, the chart library, and fflate, the zip\n"
+            " library, within it.\n"
             "Copyright: ${holder}\n"
             " ${chart_holder}\n"
+            " ${zip_holder}\n"
             "License: MIT\n"
             "\n")
   string(CONCAT chart ${chart})

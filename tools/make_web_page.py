@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Puts the web page together: one HTML file that works offline, from
 web/logger2csv.html with the style, the page's script (web/src bundled with
-the chart library uPlot), the worker's script, the WebAssembly module (base64)
-and uPlot's style and license notice written into it, and a
+the chart library uPlot and the zip library fflate), the worker's script, the
+WebAssembly module (base64) and uPlot's style and both libraries' license
+notices written into it, and a
 Content-Security-Policy that allows exactly those inline pieces and no
 connection at all.
 
@@ -51,6 +52,9 @@ def main():
     chart_version = json.loads((chart / "package.json").read_text(encoding="utf-8"))["version"]
     chart_style = (chart / "dist" / "uPlot.min.css").read_text(encoding="utf-8")
     chart_license = (chart / "LICENSE").read_text(encoding="utf-8")
+    zip_library = args.source / "node_modules" / "fflate"
+    zip_version = json.loads((zip_library / "package.json").read_text(encoding="utf-8"))["version"]
+    zip_license = (zip_library / "LICENSE").read_text(encoding="utf-8")
     for name, text in (("worker.js", worker), ("the page's script", script)):
         if "</script" in text.lower():
             raise SystemExit(f"make_web_page: {name} must not contain </script")
@@ -72,6 +76,7 @@ def main():
     page = read("logger2csv.html")
     for name, value in (("CSP", policy), ("VERSION", args.version), ("CHART_STYLE", chart_style), ("STYLE", style),
                         ("CHART_VERSION", chart_version), ("CHART_LICENSE", html.escape(chart_license)),
+                        ("ZIP_VERSION", zip_version), ("ZIP_LICENSE", html.escape(zip_license)),
                         ("WORKER", worker), ("SCRIPT", script)):
         page = fill(page, name, value)
     args.output.write_text(page, encoding="utf-8", newline="\n")
