@@ -129,25 +129,23 @@ if(NOT title STREQUAL "MIT License" OR NOT holder)
   message(FATAL_ERROR "${LICENSE}: expected the MIT License with a copyright line")
 endif()
 string(REGEX REPLACE "^ \\.\n" "" text "${text}")
-# The chart library inlined into the web page, when the package carries the
-# page: its own copyright line, under the same license.
+# The libraries inlined into the web page, when the package carries the
+# page (uPlot, the chart library; fflate, which zips the page's workbooks):
+# their own copyright lines, under the same license.
+function(mit_holder license out)
+  file(STRINGS "${license}" lines REGEX "^Copyright \\(c\\) ")
+  file(STRINGS "${license}" title LIMIT_COUNT 1)
+  if(NOT lines OR NOT title MATCHES "MIT License")
+    message(FATAL_ERROR "${license}: expected the MIT License with a copyright line")
+  endif()
+  list(GET lines 0 line)
+  string(REGEX REPLACE "^Copyright \\(c\\) " "" line "${line}")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
 set(chart "")
 if(CHART_LICENSE)
-  file(STRINGS "${CHART_LICENSE}" chart_lines REGEX "^Copyright \\(c\\) ")
-  file(STRINGS "${CHART_LICENSE}" chart_title LIMIT_COUNT 1)
-  if(NOT chart_lines OR NOT chart_title MATCHES "MIT License")
-    message(FATAL_ERROR "${CHART_LICENSE}: expected the MIT License with a copyright line")
-  endif()
-  list(GET chart_lines 0 chart_holder)
-  string(REGEX REPLACE "^Copyright \\(c\\) " "" chart_holder "${chart_holder}")
-  # And fflate, which zips the page's .xlsx files, under the same license.
-  file(STRINGS "${ZIP_LICENSE}" zip_lines REGEX "^Copyright \\(c\\) ")
-  file(STRINGS "${ZIP_LICENSE}" zip_title LIMIT_COUNT 1)
-  if(NOT zip_lines OR NOT zip_title MATCHES "MIT License")
-    message(FATAL_ERROR "${ZIP_LICENSE}: expected the MIT License with a copyright line")
-  endif()
-  list(GET zip_lines 0 zip_holder)
-  string(REGEX REPLACE "^Copyright \\(c\\) " "" zip_holder "${zip_holder}")
+  mit_holder("${CHART_LICENSE}" chart_holder)
+  mit_holder("${ZIP_LICENSE}" zip_holder)
   set(chart "Files: usr/share/logger2csv/logger2csv.html\n"
             "Comment: The web page carries uPlot, the chart library, and fflate, the zip\n"
             " library, within it.\n"

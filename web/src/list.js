@@ -33,7 +33,8 @@ export function scrollTopFor(geometry, index, scrollTop, viewport) {
   return scrollTop;
 }
 
-function plural(count, word) {
+// "1 sample", "2 samples", "40,000 recordings".
+export function plural(count, word) {
   return `${count.toLocaleString("en")} ${word}${count === 1 ? "" : "s"}`;
 }
 

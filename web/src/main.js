@@ -27,7 +27,7 @@ import {buildPlot, pointClock} from "./plot_data.js";
 import {shownRange} from "./ranges.js";
 import {rangeStatistics, numberText, intervalText} from "./statistics.js";
 import {selectionCsv, fileName} from "./export_csv.js";
-import {createList} from "./list.js";
+import {createList, plural} from "./list.js";
 import {createChart, chartHeight} from "./chart.js";
 import {fullRange, zoomRange, nearestSample} from "./zoom.js";
 import {clockText} from "./stamps.js";
@@ -113,10 +113,6 @@ const list = createList(page.list, page.listRows, clicked);
 function setState(state, message) {
   page.body.dataset.state = state;
   page.status.textContent = message;
-}
-
-function plural(count, word) {
-  return `${count.toLocaleString("en")} ${word}${count === 1 ? "" : "s"}`;
 }
 
 function startWorker() {

@@ -34,7 +34,7 @@ export function stampSeconds(stamp) {
   return Date.UTC(y, mm - 1, dd, h, m, s) / 1000;
 }
 
-function twoDigits(n) {
+export function twoDigits(n) {
   return String(n).padStart(2, "0");
 }
 

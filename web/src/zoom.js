@@ -1,6 +1,8 @@
 // The plot's ranges and points, without the chart: the whole range, zooming
 // within it, the nearest sample to a point, and the clock's tick labels.
 
+import {twoDigits} from "./stamps.js";
+
 // The whole x range of `plot`, in seconds; a plot of one instant gets a
 // second either side.
 export function fullRange(plot) {
@@ -29,10 +31,6 @@ export function nearestSample(plot, index) {
     if (index + d >= 0 && index + d < plot.count && plot.owner[index + d] >= 0) return index + d;
   }
   return -1;
-}
-
-function twoDigits(n) {
-  return String(n).padStart(2, "0");
 }
 
 // Tick labels on the clock, for ticks at `splits` seconds `increment` apart:
