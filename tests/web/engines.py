@@ -9,7 +9,6 @@ firefox_bridge.mjs). All from Debian's packages and web/node_modules.
     engine.quit()
 """
 import json
-import os
 import pathlib
 import subprocess
 
@@ -77,9 +76,8 @@ def open_engine(name, downloads):
     if name == "chromium":
         return SeleniumEngine(start_browser(downloads))
     if name == "webkit":
-        # WebKit takes the page's language from the environment, and a
-        # language tag of "C" makes the chart library's number format throw.
-        os.environ["LANG"] = "en_US.UTF-8"
+        # The environment as it is: without a locale WebKit reports the
+        # language "C", which the page must bear.
         options = webdriver.WebKitGTKOptions()
         options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
         options.add_argument("--automation")
