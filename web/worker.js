@@ -16,9 +16,11 @@
 //                   recordings whose blocks start at `offsets` (ascending);
 //                   `blocks` holds their 256 bytes each, in that order
 //               bytes and blocks are ArrayBuffers, given over (transferred).
-// Messages out: {type: "listed", conversion, done, console, recordings, sliceEnd}
+// Messages out: {type: "listed", conversion, done, console, recordings, stamps, sliceEnd}
 //                   a piece's console lines and recordings: a Uint32Array of
-//                   offset, stated count and rows for each; sliceEnd on the
+//                   offset, stated count and rows for each; stamps: a
+//                   Uint8Array of each one's start and stop stamp (7 bytes
+//                   each, as stored); sliceEnd on the
 //                   last piece of a slice (small messages: the page takes
 //                   each without a long pause)
 //               {type: "made", conversion, done}        a slice's rows are in logger.csv
@@ -97,19 +99,33 @@ function found(pieceAt, count) {
   return entries;
 }
 
+// The start and stop stamps of the recordings `entries` (see found()) in a
+// slice at file offset `at`: two stamps' bytes a recording, so that the page
+// lists their dates.
+function stampsOf(slice, at, entries) {
+  const stamps = new Uint8Array((entries.length / 3) * 2 * stampSize);
+  for (let i = 0; i < entries.length / 3; i++) {
+    const block = entries[3 * i] - at;
+    stamps.set(slice.subarray(block + startStampOffset, block + startStampOffset + stampSize), 2 * stampSize * i);
+    stamps.set(slice.subarray(block + stopStampOffset, block + stopStampOffset + stampSize), (2 * i + 1) * stampSize);
+  }
+  return stamps;
+}
+
 function list(message) {
   const slice = new Uint8Array(message.bytes);
   const pieceBytes = converter.piece_input_capacity();
   eachPiece(slice, message.at, converter.list_piece, (pieceAt, count) => {
     const recordings = found(pieceAt, count);
+    const stamps = stampsOf(slice, message.at, recordings);
     const end = Math.min(pieceAt + pieceBytes, message.at + slice.length);
     postMessage({type: "listed", conversion: message.conversion, done: end,
-      console: latin1(view(converter.piece_console(), converter.piece_console_size())), recordings,
-      sliceEnd: end === message.at + slice.length}, [recordings.buffer]);
+      console: latin1(view(converter.piece_console(), converter.piece_console_size())), recordings, stamps,
+      sliceEnd: end === message.at + slice.length}, [recordings.buffer, stamps.buffer]);
   });
   if (slice.length === 0) {  // an empty file: its one slice is answered all the same
     postMessage({type: "listed", conversion: message.conversion, done: message.at, console: "",
-      recordings: new Uint32Array(0), sliceEnd: true});
+      recordings: new Uint32Array(0), stamps: new Uint8Array(0), sliceEnd: true});
   }
 }
 

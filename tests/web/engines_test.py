@@ -26,11 +26,12 @@ ENGINE = None
 WORK = None
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
 
-# logger.csv's Blob as base64, read in the page: what the Save link offers.
+# logger.csv's Blob as base64, read in the page: what the Save button offers
+# (shown unless logger.csv is empty).
 READ_CSV = """
 const blob = logger2csvPage.csv();
-const link = document.getElementById('logger-csv');
-if (!blob || link.hidden || link.download !== 'logger.csv' || !link.href.startsWith('blob:')) return null;
+const button = document.getElementById('logger-csv');
+if (!blob || (button.hidden && blob.size > 0)) return null;
 const bytes = new Uint8Array(await blob.arrayBuffer());
 let text = '';
 for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode(...bytes.subarray(at, at + 8192));

@@ -21,6 +21,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -95,6 +96,44 @@ def viewer_times(block_bytes, csv_elapsed):
     return [(clock_text(start, e, "T") if start else "", e) for e in csv_elapsed]
 
 
+def decode_png(png):
+    """Width, height and a pixel function (x, y) -> RGBA of an 8-bit RGBA
+    PNG, its filters undone as the format defines them."""
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(png):
+        length, kind = struct.unpack(">I4s", png[at:at + 8])
+        data = png[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", data[:10])
+            assert (depth, colour) == (8, 6), (depth, colour)
+        elif kind == b"IDAT":
+            idat += data
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = 4 * width
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up = previous[i]
+            corner = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, lambda x, y: tuple(rows[y][4 * x:4 * x + 4])
+
+
 def csv_rows(csv):
     """logger.csv's rows as (stamp, elapsed, value)."""
     return [tuple(line.split(",")) for line in csv.decode("latin-1").split("\r\n")[:-1]]
@@ -133,12 +172,12 @@ class PageTest(unittest.TestCase):
             "the conversion")
 
     def saved_csv(self):
-        """Clicks the link and returns the bytes saved."""
+        """Clicks the Save button and returns the bytes saved."""
         for old in DOWNLOADS.iterdir():
             old.unlink()
-        link = DRIVER.find_element(By.ID, "logger-csv")
-        self.assertEqual(link.get_attribute("download"), "logger.csv")
-        link.click()
+        button = DRIVER.find_element(By.ID, "logger-csv")
+        self.assertEqual((button.tag_name, button.text), ("button", "Save logger.csv"))
+        button.click()
         saved = DOWNLOADS / "logger.csv"
         wait_for(lambda: saved.exists() and not any(p.suffix == ".crdownload" for p in DOWNLOADS.iterdir()), 60,
                  "the download")
@@ -203,7 +242,11 @@ class PageTest(unittest.TestCase):
         csv, console = program_run(logger_bin)
         self.assertEqual(self.convert(logger_bin), "done")
         self.assertEqual(self.summary(), console.decode("latin-1"))
-        self.assertTrue(self.saved_csv() == csv, "the saved logger.csv differs from the program's")
+        if csv:
+            self.assertTrue(self.saved_csv() == csv, "the saved logger.csv differs from the program's")
+        else:  # nothing to save: no button
+            self.assertFalse(DRIVER.find_element(By.ID, "logger-csv").is_displayed())
+            self.assertEqual(DRIVER.find_element(By.ID, "save-selection").get_attribute("disabled"), "true")
         listed = DRIVER.execute_script(
             "const row = document.querySelector('#recordings [role=option]:not([hidden])');"
             "return row ? Number(row.getAttribute('aria-setsize')) : 0")
@@ -230,7 +273,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.convert(EXAMPLE), "done")
         rows = listed_rows()
         self.assertEqual(len(rows), 5)
-        self.assertEqual(rows[0], "LoggeABCDEFGH  (3 samples)\n14/1/13 9:30:5 – 14/1/13 9:31:4")
+        self.assertEqual(rows[0], "LoggeABCDEFGH  (3 samples)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04")
+        self.assertEqual(DRIVER.find_element(By.ID, "chart-caption").text, "LoggeABCDEFGH: 3 samples from "
+                         "2014-01-13 09:30:05 to 2014-01-13 09:31:04, against the logger's clock.")
         self.wait_for_plot(3)
         # Another recording, chosen with the keyboard: the wave of 200 samples.
         listbox = DRIVER.find_element(By.ID, "recordings")
@@ -408,10 +453,13 @@ class PageTest(unittest.TestCase):
             .release().perform()
         narrower(whole)
         reset(lambda: ActionChains(DRIVER).double_click(over).perform())
-        DRIVER.execute_script(
-            "arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: -100, clientX: arguments[0]"
-            ".getBoundingClientRect().left + 50, clientY: arguments[0].getBoundingClientRect().top + 50,"
-            " bubbles: true, cancelable: true}))", over)
+        # The wheel alone scrolls the page; with Ctrl it zooms.
+        wheel = ("return !arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: -100, clientX: arguments[0]"
+                 ".getBoundingClientRect().left + 50, clientY: arguments[0].getBoundingClientRect().top + 50,"
+                 " ctrlKey: arguments[1], bubbles: true, cancelable: true}))")
+        self.assertFalse(DRIVER.execute_script(wheel, over, False), "the page's scrolling was prevented")
+        self.assertEqual(self.chart_range(), whole)
+        self.assertTrue(DRIVER.execute_script(wheel, over, True), "the browser's zoom was not prevented")
         narrower(whole)
         reset(lambda: self.chart_keys(Keys.ESCAPE))
         self.check_statistics(whole)
@@ -459,9 +507,11 @@ class PageTest(unittest.TestCase):
         self.assertEqual((statistics["samples"], statistics["interval"], statistics["last"]),
                          ("224", "900 s", "2014-01-26 05:09:21.00"))
         self.chart_keys(Keys.END)
+        # logger.csv's own row, its elapsed time from the times of day, beside
+        # the viewer's.
         self.assertEqual(self.fields("readout"), {"recording": "LoggeFIFTEEN1", "sample": "224 of 224",
                                                   "clock": "2014-01-26 05:09:21.00", "elapsed": "200700.00",
-                                                  "value": "-2"})
+                                                  "value": "-2", "row": "14/1/23 21:24:21,28671.43,-2"})
         listbox.send_keys(Keys.END)
         self.wait_for_plot(3, "clock")
         self.assertEqual(DRIVER.find_element(By.ID, "chart-note").text, "")
@@ -729,18 +779,37 @@ class PageTest(unittest.TestCase):
                 for got, want in zip(saved, expected):
                     self.assertEqual(got, want)
 
-    def test_plot_is_saved_as_png_of_the_charts_size(self):
+    def test_exports_say_what_they_hold(self):
+        """The shown range and the whole selection saved as CSV under names
+        that say so; the PNG of the range shown with a title, black on white
+        even in the dark scheme."""
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
-        self.wait_for_plot(3)
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+        self.wait_for_plot(200)
+        start = self.chart_range()[0]
+        DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[0] + 10.2)", start)
         self.clear_downloads()
-        DRIVER.find_element(By.ID, "save-png").click()
-        png = self.downloaded("LoggeABCDEFGH.png")
-        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
-        width, height = struct.unpack(">II", png[16:24])
+        DRIVER.find_element(By.ID, "save-shown").click()
+        shown = list(csv_module_rows(self.downloaded("LoggeWAVE-200-shown.csv")))
+        DRIVER.find_element(By.ID, "save-selection").click()
+        whole = list(csv_module_rows(self.downloaded("LoggeWAVE-200.csv")))
+        self.assertEqual(len(whole), 1 + 200)
+        self.assertEqual(shown, whole[:1 + 21])  # 0 to 10.0 s, every half second
+        DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme",
+                                                                           "value": "dark"}]})
+        try:
+            DRIVER.find_element(By.ID, "save-png").click()
+            width, height, pixels = decode_png(self.downloaded("LoggeWAVE-200.png"))
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         canvas = DRIVER.execute_script("const c = document.querySelector('#chart canvas'); return [c.width, c.height]")
-        self.assertEqual([width, height], canvas)
-        self.assertEqual(height, 320)
+        self.assertEqual(width, canvas[0])
+        self.assertGreater(height, canvas[1] + 30, "no room for a title")
+        self.assertEqual(pixels(0, 0), (255, 255, 255, 255))
+        self.assertEqual(pixels(width - 1, height - 1), (255, 255, 255, 255))
+        title = [pixels(x, y) for y in range(0, height - canvas[1]) for x in range(width // 2)]
+        self.assertTrue(any(p[0] < 100 and p[3] == 255 for p in title), "no dark title text")
 
     def test_whole_flow_with_the_keyboard(self):
         self.open_page()
@@ -750,7 +819,7 @@ class PageTest(unittest.TestCase):
         ActionChains(DRIVER).send_keys(Keys.ARROW_DOWN).key_down(Keys.SHIFT).send_keys(Keys.ARROW_DOWN) \
             .key_up(Keys.SHIFT).perform()
         self.wait_for_plot(16, "clock")
-        self.assertTrue(DRIVER.find_element(By.ID, "chart-caption").text.startswith("2 recordings, LoggeNIGHT-01"))
+        self.assertTrue(DRIVER.find_element(By.ID, "chart-caption").text.startswith("2 recordings: 16 samples"))
         self.tab_to("chart")
         self.assertEqual(self.fields("readout")["clock"], "2014-01-13 23:59:50.00")
         ActionChains(DRIVER).send_keys(Keys.ARROW_RIGHT * 4).perform()
@@ -760,7 +829,7 @@ class PageTest(unittest.TestCase):
         self.assertLess(self.chart_range()[1] - self.chart_range()[0], whole[1] - whole[0])
         ActionChains(DRIVER).send_keys("0").perform()
         self.assertEqual(self.chart_range(), whole)
-        self.tab_to("save-selection", backwards=True)
+        self.tab_to("save-selection")
         self.clear_downloads()
         ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
         saved = list(csv_module_rows(self.downloaded("LoggeNIGHT-01.csv")))
@@ -799,7 +868,7 @@ class PageTest(unittest.TestCase):
         listbox.send_keys(Keys.HOME)
         listbox.send_keys(Keys.SHIFT + Keys.END)
         self.wait_for_plot(sum(r["rows"] for r in found[:2000]), "elapsed")
-        self.assertTrue(DRIVER.find_element(By.ID, "chart-caption").text.startswith("2,000 recordings, Logge00000000 "))
+        self.assertTrue(DRIVER.find_element(By.ID, "chart-caption").text.startswith("2,000 recordings: "))
         # Years drawn at random: some recordings overlap in time.
         self.assertIn("overlap in time", DRIVER.find_element(By.ID, "chart-note").text)
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().selection.last"), 1999)
@@ -815,7 +884,7 @@ class PageTest(unittest.TestCase):
         self.expect_program_output(hostile)
         self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#results b"), [])
         texts = listed_rows()
-        self.assertEqual(texts[0], "Logge<b>x</b>  (2 samples)\n14/1/13 9:30:5 – 14/1/13 9:31:4")
+        self.assertEqual(texts[0], "Logge<b>x</b>  (2 samples)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04")
         self.assertTrue(texts[1].startswith("Logge?[2J?\x9b\xe9a  (1 sample)\n"), texts[1])
         self.assertEqual(texts[2], "Logge,a,b,c,d  (255 samples, 224 in the block)\n14/1/13 9:30:5 – 14/1/13 9:31:4")
 

@@ -4,8 +4,11 @@
 
 import uPlot from "uplot";
 import {clockTicks} from "./zoom.js";
+import {colourSeries} from "./plot_data.js";
 
 export const chartHeight = 320;
+// On a phone's width, lower, so that the list below stays in view.
+export const narrowChartHeight = 240;
 
 // Shades the plot beyond the limits `low` and `high` (either may be null) and
 // draws them as dashed lines.
@@ -34,18 +37,59 @@ function limitBands(low, high, color) {
   };
 }
 
-// A new chart of `plot` in `element`, `width` pixels wide, drawn in `accent`;
-// `cursorMoved(u)` and `rangeChanged(u)` follow the pointer and the x range.
-// `values` names the y axis and may give `limits` ({low, high}) to shade.
-export function createChart(element, plot, width, accent, cursorMoved, rangeChanged,
-  values = {label: "value", limits: null}) {
+// Colours of the recordings, in turn: the Okabe-Ito set, darkened on white
+// and lightened on a dark page where needed for 3:1 contrast; told apart by
+// readers with any common colour-vision deficiency.
+export const palettes = {
+  light: ["#0072B2", "#D55E00", "#007756", "#AA3377", "#8C6D00", "#5F5F5F"],
+  dark: ["#56B4E9", "#E69F00", "#3DCCA0", "#E58BC1", "#F0E442", "#BBBBBB"],
+};
+
+// The colours a chart is drawn in: on the page as its scheme has it, or on
+// white (a saved PNG, whatever the scheme).
+export function pageTheme(element) {
+  const dark = matchMedia("(prefers-color-scheme: dark)").matches;
+  return {text: getComputedStyle(element).color, grid: "#8884", palette: dark ? palettes.dark : palettes.light,
+    limit: dark ? "#FF8A50" : "#B8420F", background: null};
+}
+export const lightTheme = {text: "#000", grid: "#8886", palette: palettes.light, limit: "#B8420F",
+  background: "#fff"};
+
+// Draws a dotted line where each recording but the first begins, when there
+// are few enough to see them apart.
+function boundaries(starts, color) {
+  return (u) => {
+    if (starts.length === 0 || starts.length > 200) return;
+    const {ctx} = u;
+    const {top, height} = u.bbox;
+    ctx.save();
+    ctx.strokeStyle = color;
+    ctx.setLineDash([2, 3]);
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    for (const x of starts) {
+      const at = Math.round(u.valToPos(x, "x", true)) + 0.5;
+      ctx.moveTo(at, top);
+      ctx.lineTo(at, top + height);
+    }
+    ctx.stroke();
+    ctx.restore();
+  };
+}
+
+// A new chart of `plot` in `element`: `width` by `height` pixels in `theme`'s
+// colours, one colour a recording (see colourSeries()); `cursorMoved(u)` and
+// `rangeChanged(u)` (optional) follow the pointer and the x range. `values`
+// names the y axis and may give `limits` ({low, high}) to shade.
+export function createChart(element, plot, {width, height = chartHeight, theme, values = {label: "value", limits: null},
+  cursorMoved = () => {}, rangeChanged = () => {}}) {
   const clock = plot.axis === "clock";
   const many = plot.count > 2000;
-  const text = getComputedStyle(element).color;
-  const grid = {stroke: "#8884"};
+  const grid = {stroke: theme.grid};
+  const {series, starts} = colourSeries(plot, theme.palette.length);
   const options = {
     width,
-    height: chartHeight,
+    height,
     // The logger's clock has no zone: its times are shown as stored.
     tzDate: (seconds) => uPlot.tzDate(new Date(seconds * 1000), "Etc/UTC"),
     // With limits, the y range takes them in, so that their bands show.
@@ -57,20 +101,22 @@ export function createChart(element, plot, width, accent, cursorMoved, rangeChan
     }} : {}},
     series: [
       {},
-      {label: values.label, stroke: accent, width: 1.5, spanGaps: false, points: {show: !many, size: 4, fill: accent}},
+      ...series.map((_, k) => ({label: values.label, stroke: theme.palette[k], width: 1.5, spanGaps: false,
+        points: {show: !many, size: 4, fill: theme.palette[k]}})),
     ],
     axes: [
-      {label: clock ? "logger clock" : "elapsed seconds", space: 80, stroke: text, grid, ticks: grid,
+      {label: clock ? "logger clock" : "elapsed seconds", space: 80, stroke: theme.text, grid, ticks: grid,
         values: clock ? (u, splits, axis, space, increment) => clockTicks(splits, increment) : undefined},
-      {label: values.label, stroke: text, grid, ticks: grid},
+      {label: values.label, stroke: theme.text, grid, ticks: grid},
     ],
     legend: {show: false},
     cursor: {drag: {x: true, y: false}, points: {size: 8}},
     hooks: {
-      draw: values.limits ? [limitBands(values.limits.low, values.limits.high, "#b8420f")] : [],
+      draw: [boundaries(starts, theme.text),
+        ...(values.limits ? [limitBands(values.limits.low, values.limits.high, theme.limit)] : [])],
       setCursor: [(u) => cursorMoved(u)],
       setScale: [(u, key) => { if (key === "x") rangeChanged(u); }],
     },
   };
-  return new uPlot(options, [plot.x, plot.y], element);
+  return new uPlot(options, [plot.x, ...series], element);
 }

@@ -5,6 +5,9 @@
 // maxListPixels the list is that tall and a scroll position stands for a
 // proportionally larger one, so that every row can still be scrolled to.
 
+import {stampText} from "./stamps.js";
+import {isSelected} from "./selection.js";
+
 export const maxListPixels = 8_000_000;
 
 // The list's geometry: `height` of its scrolled content in pixels and
@@ -38,12 +41,14 @@ export function plural(count, word) {
   return `${count.toLocaleString("en")} ${word}${count === 1 ? "" : "s"}`;
 }
 
-// The two lines of a recording's row: header and samples, then its stamps as
-// stored.
+// The two lines of a recording's row: header and samples, then its stamps'
+// dates and times (startSeconds, stopSeconds: null for a stamp that is no
+// date, shown as stored).
 export function listText(recording) {
   let samples = plural(recording.statedCount, "sample");
   if (recording.rowCount < recording.statedCount) samples += `, ${recording.rowCount} in the block`;
-  return `${recording.header}  (${samples})\n${recording.startText} – ${recording.stopText}`;
+  return `${recording.header}  (${samples})\n${stampText(recording.startSeconds, recording.startText)} – ` +
+    stampText(recording.stopSeconds, recording.stopText);
 }
 
 // The list's elements in `box` (the listbox) and its `rows` container;
@@ -70,8 +75,8 @@ export function createList(box, rows, clicked) {
     return rowHeight ? listGeometry(count, rowHeight, box.clientHeight || 12 * rowHeight) : null;
   }
 
-  // Shows the rows in view of `recordings` with `selection` ({first, last,
-  // focus}).
+  // Shows the rows in view of `recordings` with `selection` (see
+  // selection.js).
   function render(recordings, selection) {
     const shape = geometry(recordings.length);
     if (!shape) return;  // not shown yet
@@ -96,7 +101,7 @@ export function createList(box, rows, clicked) {
       row.style.top = `${box.scrollTop + index * rowHeight - viewTop}px`;
       row.setAttribute("aria-posinset", String(index + 1));
       row.setAttribute("aria-setsize", String(recordings.length));
-      row.setAttribute("aria-selected", String(index >= selection.first && index <= selection.last));
+      row.setAttribute("aria-selected", String(isSelected(selection, index)));
       row.classList.toggle("focus", index === selection.focus);
       row.textContent = listText(recordings[index]);
     }

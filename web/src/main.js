@@ -11,16 +11,17 @@
 //
 // For tests and users' scripts: document.body.dataset.state is idle,
 // converting, done or error, and dataset.listed is "true" once the
-// recordings are listed (logger.csv is made after); #summary holds the console lines; a#logger-csv
-// the saved file; #chart's data-range the shown x range in seconds ("min
+// recordings are listed (logger.csv is made after); #summary holds the console lines; the
+// button #logger-csv saves logger.csv; #chart's data-range the shown x range in seconds ("min
 // max"), data-axis "clock" or "elapsed", data-points the number of samples
 // plotted; #readout and #statistics hold their values in dd[data-field].
-// window.logger2csvPage offers select(anchor, focus), moveReadout(point),
+// window.logger2csvPage offers select(anchor, focus) (the run between),
+// toggle(index) (as a Ctrl-click), moveReadout(point),
 // zoomTo(min, max) in seconds, csv() (logger.csv's Blob once made),
 // prepareReport() (fills #report and readies print media to show it alone),
 // receive(message) and the state as now():
-// {conversion, plotRequest, replies (rows replies received), selection,
-// plot}.
+// {conversion, plotRequest, replies (rows replies received), selection
+// ({anchor, focus, indices, first, last}), plot}.
 
 import {recordingTimes, spanText, elapsedText} from "./recording_times.js";
 import {buildPlot, pointClock} from "./plot_data.js";
@@ -28,10 +29,13 @@ import {shownRange} from "./ranges.js";
 import {rangeStatistics, numberText, intervalText} from "./statistics.js";
 import {selectionCsv, fileName} from "./export_csv.js";
 import {createList, plural} from "./list.js";
-import {createChart, chartHeight} from "./chart.js";
-import {fullRange, zoomRange, nearestSample} from "./zoom.js";
-import {clockText} from "./stamps.js";
-import {slicesOf, readBlocks} from "./reading.js";
+import {createChart, chartHeight, narrowChartHeight, pageTheme} from "./chart.js";
+import {fullRange, zoomRange, nearestSample, touchRange} from "./zoom.js";
+import {clockText, stampSeconds, stampSize, stampText} from "./stamps.js";
+import {slicesOf, readBlocks, blockSize} from "./reading.js";
+import {noSelection, only, extend, toggle, moveFocus, sameIndices} from "./selection.js";
+import {createSamplesTable} from "./samples_table.js";
+import {plotPng} from "./export_png.js";
 import {selectionSheet} from "./export_csv.js";
 import {workbook} from "./xlsx.js";
 import {convert, valueText, formulaText, settingFor, loggerKey, recordingKey, settingsJson, parseSettings, kelvin,
@@ -47,7 +51,7 @@ const page = {
   progress: document.getElementById("progress"),
   status: document.getElementById("status"),
   results: document.getElementById("results"),
-  link: document.getElementById("logger-csv"),
+  saveCsv: document.getElementById("logger-csv"),
   csvSize: document.getElementById("csv-size"),
   list: document.getElementById("recordings"),
   listRows: document.querySelector("#recordings .rows"),
@@ -56,9 +60,15 @@ const page = {
   note: document.getElementById("chart-note"),
   elapsedAxis: document.getElementById("elapsed-axis"),
   zoomOut: document.getElementById("zoom-out"),
+  saveShown: document.getElementById("save-shown"),
   saveSelection: document.getElementById("save-selection"),
   savePng: document.getElementById("save-png"),
+  exports: document.querySelectorAll(".exports button"),
+  legend: document.getElementById("legend"),
   readout: document.getElementById("readout"),
+  announce: document.getElementById("readout-announce"),
+  tableView: document.getElementById("table-view"),
+  samples: document.getElementById("samples"),
   statistics: document.getElementById("statistics"),
   limits: document.getElementById("limits"),
   excursions: document.getElementById("excursions"),
@@ -76,25 +86,28 @@ const maxSelected = 2000;
 // A saved file's object URL is revoked this long after its save began: the
 // browser has taken the file by then.
 const revokeDelayMs = 1000;
-const accent = getComputedStyle(document.documentElement).getPropertyValue("--accent").trim() || "#1d5fa8";
+// Recordings named in the legend; the rest are counted.
+const legendEntries = 12;
+const narrow = matchMedia("(max-width: 40rem)");
 
 let worker = null;
 let spare = null;      // a worker started ahead, its converter loaded while the page is idle
 let conversion = 0;    // the number of the file shown; its worker's messages carry it
-let recordings = [];   // {offset, statedCount, rowCount, header, startText, stopText}, in file order
+let recordings = [];   // {offset, statedCount, rowCount, header, startText, stopText, startSeconds,
+                       // stopSeconds}, in file order
 let consoleText = [];  // the console lines, a piece at a time
-let csvUrl = null;     // logger.csv's object URL, revoked with its file
-let selection = {anchor: -1, focus: -1, first: -1, last: -1};
+let selection = noSelection;
 let plotRequest = 0;   // the id of the newest request for the selection's rows
 let plotPending = false;
 let replies = 0;       // rows replies received, answered or dropped
-let requested = null;  // {first, last}: the recordings of the request sent last
+let requested = null;  // the indices of the recordings of the request sent last
 let shown = null;      // the plot shown: see buildPlot()
 let chart = null;      // its uPlot instance
 let readoutIndex = -1; // the point in the readout
 let keyboardIndex = null;  // set while the keyboard moves the cursor
 let renderPending = false;
-let lastRows = null;   // {items, range}: the rows of the plot shown, to redraw it in another unit
+let lastRows = null;   // {items, indices}: the rows of the plot shown, to redraw it in another unit
+let shownValues = null;  // the shown chart's y label and limits, for its PNG
 // The unit settings, by logger or recording (see units.js), kept in the
 // browser.
 const settingsStore = "logger2csv-units";
@@ -109,6 +122,8 @@ let failed = false;    // the current file's conversion failed
 const slicesAhead = 2;
 
 const list = createList(page.list, page.listRows, clicked);
+const samplesTable = createSamplesTable(page.samples, page.samples.querySelector(".body"),
+  page.samples.querySelector(".body .rows"));
 
 function setState(state, message) {
   page.body.dataset.state = state;
@@ -134,22 +149,18 @@ async function start(file) {
   worker = spare ?? startWorker();
   spare = null;
   answered();  // waits of the last file's passes end
-  if (csvUrl) URL.revokeObjectURL(csvUrl);
-  csvUrl = null;
   csvBlob = null;
   source = file;
   recordings = [];
   consoleText = [];
-  selection = {anchor: -1, focus: -1, first: -1, last: -1};
+  selection = noSelection;
   requested = null;
   clearPlot();
   page.list.removeAttribute("aria-activedescendant");
   page.list.scrollTop = 0;
   renderList();
   page.summary.textContent = "";
-  page.link.removeAttribute("href");
-  page.link.removeAttribute("download");
-  page.link.hidden = true;
+  page.saveCsv.hidden = true;
   page.csvSize.textContent = "";
   page.results.hidden = true;
   delete page.body.dataset.listed;
@@ -230,8 +241,31 @@ function addListed(message) {
   page.progress.value = message.done;
   consoleText.push(message.console);
   const lines = message.console.split("\n");
-  for (let i = 0; i < message.recordings.length / 3; i++) recordings.push(listed(message.recordings, i, lines[i]));
+  for (let i = 0; i < message.recordings.length / 3; i++) {
+    const recording = listed(message.recordings, i, lines[i]);
+    recording.startSeconds = stampSeconds(message.stamps.subarray(2 * i * stampSize, (2 * i + 1) * stampSize));
+    recording.stopSeconds = stampSeconds(message.stamps.subarray((2 * i + 1) * stampSize, (2 * i + 2) * stampSize));
+    recordings.push(recording);
+  }
   scheduleRenderList();
+}
+
+// What the file held, when that is not simply recordings: none at all (an
+// empty file, or one that is no logger.bin), and a cut-off end, which the
+// converter does not read.
+function fileRemarks(file) {
+  const remarks = [];
+  if (file.size === 0) {
+    remarks.push(`${file.name} is empty: there is nothing to convert. A logger.bin holds a data logger's ` +
+      `recordings, one block of ${blockSize} bytes each.`);
+  } else if (recordings.length === 0) {
+    remarks.push(`${file.name} holds no recordings: is this a logger.bin? A logger.bin holds a data logger's ` +
+      `recordings, one block of ${blockSize} bytes each, and none of its blocks is one.`);
+  }
+  const rest = file.size % blockSize;
+  if (rest === 1) remarks.push("The last byte is not a whole block and was not read.");
+  else if (rest > 1) remarks.push(`The last ${rest} bytes are not a whole block and were not read.`);
+  return remarks.join(" ");
 }
 
 // The recordings are listed: shown, with the first one plotted, while
@@ -242,28 +276,29 @@ function showListed(file) {
   page.body.dataset.listed = "true";
   page.progress.value = 0;
   renderList();
-  setState("converting", `${plural(recordings.length, "recording")} listed; making logger.csv from ${file.name}…`);
   if (recordings.length > 0) {
+    setState("converting", `${plural(recordings.length, "recording")} listed; making logger.csv from ${file.name}…`);
     select(0, 0);
   } else {
+    setState("converting", fileRemarks(file));
     page.caption.textContent = "No recordings in this file.";
   }
 }
 
+// logger.csv is made: offered for saving, unless it is empty.
 function finish(csv) {
   csvBlob = csv;
-  csvUrl = URL.createObjectURL(csv);
-  page.link.href = csvUrl;
-  page.link.download = "logger.csv";
-  page.link.hidden = false;
-  page.csvSize.textContent = `(${plural(csv.size, "byte")})`;
+  page.saveCsv.hidden = csv.size === 0;
+  page.csvSize.textContent = csv.size === 0 ? "" : `(${plural(csv.size, "byte")})`;
   page.progress.hidden = true;
-  setState("done", `${plural(recordings.length, "recording")} converted.`);
+  const remarks = fileRemarks(source);
+  setState("done", recordings.length === 0 ? remarks :
+    `${plural(recordings.length, "recording")} converted.${remarks ? ` ${remarks}` : ""}`);
   setTimeout(() => { spare ??= startWorker(); }, 500);  // for the next file, once this one is shown
 }
 
-// ---- The list and the selection: a run of consecutive recordings, from
-// `anchor` to `focus`.
+// ---- The list and the selection: any recordings, up to maxSelected (see
+// selection.js).
 
 function scheduleRenderList() {
   if (renderPending) return;
@@ -278,45 +313,58 @@ function renderList() {
   list.render(recordings, selection);
 }
 
-// Selects the recordings from `anchor` to `focus`, at most maxSelected of
-// them counted from the anchor, and plots them. The same recordings chosen
-// again keep their plot and its zoom.
-function select(anchor, focus) {
+// Takes `next` as the selection, or says why not; plots it when its
+// recordings changed (the same chosen again keeps its plot and zoom).
+function choose(next) {
   if (recordings.length === 0) return;
-  const clamp = (i) => Math.min(Math.max(i, 0), recordings.length - 1);
-  anchor = clamp(anchor);
-  focus = clamp(focus);
-  if (Math.abs(focus - anchor) >= maxSelected) focus = anchor + Math.sign(focus - anchor) * (maxSelected - 1);
+  if (next.refused) {
+    page.status.textContent = `At most ${plural(maxSelected, "recording")} are plotted at once.`;
+    return;
+  }
   const before = selection;
-  selection = {anchor, focus, first: Math.min(anchor, focus), last: Math.max(anchor, focus)};
-  list.reveal(focus, recordings.length);
+  selection = next;
+  list.reveal(selection.focus, recordings.length);
   renderList();
-  page.list.setAttribute("aria-activedescendant", `recording-${focus}`);
-  if (selection.first !== before.first || selection.last !== before.last) requestPlot();
+  page.list.setAttribute("aria-activedescendant", `recording-${selection.focus}`);
+  if (!sameIndices(selection, before)) requestPlot();
+}
+
+// The recordings from `anchor` to `focus`, at most maxSelected of them
+// counted from the anchor.
+function select(anchor, focus) {
+  choose(extend(only(anchor, recordings.length), focus, recordings.length, maxSelected));
 }
 
 function clicked(index, event) {
-  if (event.shiftKey && selection.anchor >= 0) select(selection.anchor, index);
-  else if ((event.ctrlKey || event.metaKey) && selection.anchor >= 0) {
-    // Adds the recording and those between: the selection stays one run.
-    if (index < selection.first) select(selection.last, index);
-    else if (index > selection.last) select(selection.first, index);
-    else select(selection.anchor, index);
-  } else select(index, index);
+  const count = recordings.length;
+  const add = event.ctrlKey || event.metaKey;
+  if (event.shiftKey) choose(extend(selection, index, count, maxSelected, add));
+  else if (add) choose(toggle(selection, index, count, maxSelected));
+  else choose(only(index, count));
+  // On a phone's width the plot is above the list: brought into view.
+  if (narrow.matches) page.chart.scrollIntoView({block: "nearest"});
 }
 
 page.list.addEventListener("scroll", scheduleRenderList);
 page.list.addEventListener("keydown", (event) => {
+  const count = recordings.length;
+  if (count === 0) return;
   const pageRows = list.pageRows();
   const moves = {ArrowDown: 1, ArrowUp: -1, PageDown: pageRows, PageUp: -pageRows};
+  const add = event.ctrlKey || event.metaKey;
   let focus;
   if (event.key in moves) focus = selection.focus + moves[event.key];
   else if (event.key === "Home") focus = 0;
-  else if (event.key === "End") focus = recordings.length - 1;
-  else return;
+  else if (event.key === "End") focus = count - 1;
+  else if (event.key === " ") {
+    event.preventDefault();
+    if (selection.focus >= 0) choose(toggle(selection, selection.focus, count, maxSelected));
+    return;
+  } else return;
   event.preventDefault();
-  if (event.shiftKey) select(selection.anchor, focus);
-  else select(focus, focus);
+  if (event.shiftKey) choose(extend(selection, focus, count, maxSelected, add));
+  else if (add) choose(moveFocus(selection, focus, count));
+  else choose(only(focus, count));
 });
 
 // Asks the worker for the selection's rows once the current event is over, so
@@ -329,15 +377,20 @@ function requestPlot() {
   plotPending = true;
   setTimeout(async () => {
     plotPending = false;
-    if (selection.first < 0) return;
+    if (selection.indices.length === 0) {
+      requested = null;
+      clearPlot();
+      page.caption.textContent = "No recording chosen: click one in the list.";
+      return;
+    }
     const mine = conversion;
     const id = plotRequest;
-    const range = {first: selection.first, last: selection.last};
-    const offsets = recordings.slice(range.first, range.last + 1).map((r) => r.offset);
+    const indices = selection.indices;
+    const offsets = indices.map((i) => recordings[i].offset);
     try {
       const blocks = await readBlocks(source, offsets);
       if (mine !== conversion || id !== plotRequest) return;  // overtaken while read
-      requested = range;
+      requested = indices;
       worker.postMessage({type: "rows", conversion, id, offsets, blocks}, [blocks]);
     } catch (error) {
       if (mine === conversion) fail(`The file could not be read: ${(error && error.message) || error}`);
@@ -357,8 +410,17 @@ function clearPlot() {
   delete page.chart.dataset.points;
   page.caption.textContent = "";
   page.note.textContent = "";
+  page.legend.replaceChildren();
+  page.legend.hidden = true;
   showReadout(-1);
   showStatistics();
+  renderTable();
+  enableExports();
+}
+
+// Save buttons only with something to save.
+function enableExports() {
+  for (const button of page.exports) button.disabled = !chart;
 }
 
 // The note on recordings whose stamps span whole days more than logger.csv's
@@ -371,26 +433,47 @@ function multiDayNote(parts) {
   return `${plural(long.length, "recording")} last more than a day by their stamps, and are shown so; ${rule}`;
 }
 
-function showPlot(items, range, keepRange = null) {
-  lastRows = {items, range};
+// The legend: each recording's colour, for the first legendEntries of them.
+function showLegend(plot, palette) {
+  page.legend.replaceChildren();
+  page.legend.hidden = plot.parts.length < 2;
+  if (page.legend.hidden) return;
+  plot.parts.slice(0, legendEntries).forEach((part, k) => {
+    const entry = document.createElement("li");
+    const swatch = document.createElement("span");
+    swatch.className = "swatch";
+    swatch.style.backgroundColor = palette[k % palette.length];
+    entry.append(swatch, `${part.recording.header}, ${stampText(part.recording.startSeconds, part.recording.startText)}`);
+    entry.dataset.colour = palette[k % palette.length];
+    page.legend.append(entry);
+  });
+  if (plot.parts.length > legendEntries) {
+    const more = document.createElement("li");
+    more.textContent = `and ${plural(plot.parts.length - legendEntries, "more recording")}; the colours repeat every ` +
+      `${palette.length}, in the order of the plot.`;
+    page.legend.append(more);
+  }
+}
+
+function showPlot(items, indices, keepRange = null) {
+  lastRows = {items, indices};
   const parts = items.map((item, k) => {
-    const recording = recordings[range.first + k];
+    const recording = recordings[indices[k]];
     const times = recordingTimes({...item, statedCount: recording.statedCount, rowCount: item.samples.length});
     const setting = settingFor(settings, recording.header, recording.startText);
     const values = setting ? Float64Array.from(item.samples, (raw) => convert(raw, setting)) : null;
-    return {recording, times, samples: item.samples, setting, values};
+    return {recording, times, samples: item.samples, setting, values, rows: item.rows};
   });
   const plot = buildPlot(parts, page.elapsedAxis.checked);
   clearPlot();
   shown = plot;
   const samples = plot.parts.reduce((sum, part) => sum + part.samples.length, 0);
-  const first = recordings[range.first];
-  const last = recordings[range.last];
+  const first = plot.parts[0]?.recording;
   const against = plot.axis === "clock" ? "against the logger's clock" : "against elapsed seconds";
   page.caption.textContent = plot.parts.length === 1 ?
-    `${first.header}: ${plural(samples, "sample")} from ${first.startText} to ${first.stopText}, ${against}.` :
-    `${plural(plot.parts.length, "recording")}, ${first.header} to ${last.header}: ${plural(samples, "sample")}, ` +
-      `${against}.`;
+    `${first.header}: ${plural(samples, "sample")} from ${stampText(first.startSeconds, first.startText)} to ` +
+      `${stampText(first.stopSeconds, first.stopText)}, ${against}.` :
+    `${plural(plot.parts.length, "recording")}: ${plural(samples, "sample")}, ${against}, each in its colour.`;
   page.note.textContent = [plot.note, multiDayNote(plot.parts)].filter(Boolean).join(" ");
   page.chart.dataset.axis = plot.axis;
   page.chart.dataset.points = String(samples);
@@ -402,8 +485,15 @@ function showPlot(items, range, keepRange = null) {
   const label = common?.unit ? `value (${common.unit})` : plot.parts.some((part) => part.setting) && !common ?
     "value (units differ)" : "value";
   const limits = common && (common.low !== null || common.high !== null) ? {low: common.low, high: common.high} : null;
-  chart = createChart(page.chart, plot, chartWidth(), accent, cursorMoved, rangeChanged, {label, limits});
-  page.chart.querySelector(".u-over").addEventListener("wheel", wheelZoom, {passive: false});
+  const theme = pageTheme(page.chart);
+  chart = createChart(page.chart, plot, {width: chartWidth(), height: chartHeightNow(), theme,
+    values: {label, limits}, cursorMoved, rangeChanged});
+  shownValues = {label, limits};
+  showLegend(plot, theme.palette);
+  enableExports();
+  const over = page.chart.querySelector(".u-over");
+  over.addEventListener("wheel", wheelZoom, {passive: false});
+  for (const name of ["pointerdown", "pointermove", "pointerup", "pointercancel"]) over.addEventListener(name, touched);
   if (keepRange) chart.setScale("x", keepRange);
   rangeChanged(chart);
   showUnits();
@@ -414,7 +504,11 @@ function chartWidth() {
   return Math.max(240, Math.floor(page.chart.clientWidth || page.chart.parentElement.clientWidth || 640));
 }
 
-window.addEventListener("resize", () => { if (chart) chart.setSize({width: chartWidth(), height: chartHeight}); });
+function chartHeightNow() {
+  return narrow.matches ? narrowChartHeight : chartHeight;
+}
+
+window.addEventListener("resize", () => { if (chart) chart.setSize({width: chartWidth(), height: chartHeightNow()}); });
 
 // The points in the shown range.
 function shownPoints() {
@@ -437,10 +531,16 @@ function field(list, name, text) {
   list.querySelector(`[data-field="${name}"]`).textContent = text;
 }
 
+// The row of sample `i` in logger.csv, as written there.
+function csvRow(part, i) {
+  part.rowLines ??= part.rows.split("\r\n");
+  return part.rowLines[i];
+}
+
 function showReadout(index) {
   readoutIndex = index;
   if (!shown || index < 0) {
-    for (const name of ["recording", "sample", "clock", "elapsed", "value"]) field(page.readout, name, "–");
+    for (const name of ["recording", "sample", "clock", "elapsed", "value", "row"]) field(page.readout, name, "–");
     return;
   }
   const part = shown.parts[shown.owner[index]];
@@ -452,6 +552,15 @@ function showReadout(index) {
   field(page.readout, "elapsed", elapsedText(part.times.hundredths[i]));
   field(page.readout, "value", part.setting ?
     `${valueText(shown.y[index], part.setting)} (raw ${part.samples[i]})` : String(part.samples[i]));
+  field(page.readout, "row", csvRow(part, i));
+}
+
+// The readout in one sentence, with its labels, for a screen reader: said
+// only when the keyboard moves it, not at every move of the pointer.
+function announceReadout() {
+  const labels = [...page.readout.querySelectorAll("div")].map((d) =>
+    `${d.querySelector("dt").textContent} ${d.querySelector("dd").textContent}`);
+  page.announce.textContent = `${labels.join(", ")}.`;
 }
 
 // Moves the readout to point `index` and the cursor with it, bringing the
@@ -470,6 +579,7 @@ function moveReadout(index) {
   chart.setCursor({left: chart.valToPos(shown.x[index], "x"), top: chart.valToPos(shown.y[index], "y")});
   if (keyboardIndex !== null) showReadout(index);  // no hook came
   keyboardIndex = null;
+  announceReadout();
 }
 
 // ---- Zoom.
@@ -482,15 +592,53 @@ function zoomOut() {
   if (chart) chart.setScale("x", fullRange(shown));
 }
 
+// The wheel scrolls the page; with Ctrl (or Cmd) held, or a touchpad's
+// pinch, which browsers send as a wheel with Ctrl, it zooms.
 function wheelZoom(event) {
+  if (!(event.ctrlKey || event.metaKey)) return;
   event.preventDefault();
   zoom(event.deltaY < 0 ? 0.75 : 1 / 0.75, chart.posToVal(event.offsetX, "x"));
+}
+
+// Touch: one finger drags the range sideways, two pinch it; a tap shows the
+// nearest sample in the readout. Vertical drags scroll the page (the plot's
+// touch-action). `touches` holds the fingers down: id -> {from, to} x in
+// pixels; `gesture` the range and fingers when the last one went down.
+const touches = new Map();
+let gesture = null;
+const tapSlop = 8;  // pixels a finger may move in a tap
+
+function touched(event) {
+  if (event.pointerType !== "touch" || !chart) return;
+  const x = event.offsetX;
+  if (event.type === "pointerdown") {
+    event.currentTarget.setPointerCapture?.(event.pointerId);
+    touches.set(event.pointerId, {from: x, to: x});
+    for (const finger of touches.values()) finger.from = finger.to;
+    gesture = {start: {min: chart.scales.x.min, max: chart.scales.x.max}, moved: touches.size > 1};
+  } else if (event.type === "pointermove" && touches.has(event.pointerId)) {
+    touches.get(event.pointerId).to = x;
+    const fingers = [...touches.values()];
+    if (fingers.some((f) => Math.abs(f.to - f.from) > tapSlop)) gesture.moved = true;
+    if (!gesture.moved) return;
+    event.preventDefault();
+    chart.setScale("x", touchRange(gesture.start, fingers.map((f) => f.from), fingers.map((f) => f.to),
+      chart.bbox.width / devicePixelRatio, fullRange(shown)));
+  } else if (touches.has(event.pointerId)) {
+    if (event.type === "pointerup" && gesture && !gesture.moved && touches.size === 1) {
+      showReadout(nearestSample(shown, chart.posToIdx(x)));
+    }
+    touches.delete(event.pointerId);
+    for (const finger of touches.values()) finger.from = finger.to;
+    if (gesture) gesture.start = {min: chart.scales.x.min, max: chart.scales.x.max};
+  }
 }
 
 function rangeChanged(u) {
   const {min, max} = u.scales.x;
   page.chart.dataset.range = `${min} ${max}`;
   showStatistics();
+  renderTable();
 }
 
 page.zoomOut.addEventListener("click", zoomOut);
@@ -592,7 +740,7 @@ function showUnits() {
 function redraw() {
   if (!lastRows) return;
   const range = chart ? {min: chart.scales.x.min, max: chart.scales.x.max} : null;
-  showPlot(lastRows.items, lastRows.range, range);
+  showPlot(lastRows.items, lastRows.indices, range);
 }
 
 function secondsText(seconds) {
@@ -752,7 +900,7 @@ document.getElementById("print-report").addEventListener("click", async () => {
 window.addEventListener("afterprint", () => page.body.classList.remove("printing-report"));
 
 page.elapsedAxis.addEventListener("change", () => {
-  if (selection.first >= 0) requestPlot();
+  if (selection.indices.length > 0) requestPlot();
 });
 
 // ---- Saving the selection and the plot: what is shown, even when the
@@ -775,27 +923,59 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), revokeDelayMs);
 }
 
-page.saveSelection.addEventListener("click", () => {
+function saveCsv(points, suffix) {
   if (!shown) return;
-  save(new Blob([new TextEncoder().encode(selectionCsv(shown.parts))], {type: "text/csv;charset=utf-8"}),
-    shownFileName("csv"));
+  save(new Blob([new TextEncoder().encode(selectionCsv(shown.parts, points))], {type: "text/csv;charset=utf-8"}),
+    shownFileName("csv").replace(/\.csv$/, `${suffix}.csv`));
+}
+
+page.saveShown.addEventListener("click", () => { if (chart) saveCsv(shownPointSet(), "-shown"); });
+page.saveSelection.addEventListener("click", () => saveCsv(null, ""));
+
+// The plot as shown (its range), black on white under a title: the
+// recordings and the span shown.
+page.savePng.addEventListener("click", async () => {
+  if (!chart) return;
+  const name = shownFileName("png");  // now: the picture comes later, perhaps after another plot
+  const {from, to} = shownPoints();
+  const title = shown.parts.length === 1 ? `${shown.parts[0].recording.header}` :
+    `${plural(shown.parts.length, "recording")}: ${shown.parts.slice(0, 3).map((p) => p.recording.header).join(", ")}` +
+      (shown.parts.length > 3 ? ", …" : "");
+  const span = from <= to ? `${pointTime(from)} to ${pointTime(to)} (${plural(to - from + 1, "point")})` :
+    "no samples in the range shown";
+  const blob = await plotPng(shown, {min: chart.scales.x.min, max: chart.scales.x.max}, [title, span], shownValues,
+    chartWidth(), chartHeight);
+  save(blob, name);
 });
 
-// The plot as the page shows it, on the page's background.
-page.savePng.addEventListener("click", () => {
-  if (!chart) return;
-  const source = chart.ctx.canvas;
-  const canvas = document.createElement("canvas");
-  canvas.width = source.width;
-  canvas.height = source.height;
-  const context = canvas.getContext("2d");
-  const background = getComputedStyle(document.body).backgroundColor;
-  context.fillStyle = background && background !== "rgba(0, 0, 0, 0)" ? background : "#fff";
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  context.drawImage(source, 0, 0);
-  const name = shownFileName("png");  // now: the blob comes later, perhaps after another plot
-  canvas.toBlob((blob) => save(blob, name), "image/png");
-});
+page.saveCsv.addEventListener("click", () => { if (csvBlob) save(csvBlob, "logger.csv"); });
+
+// ---- The table of the shown samples, when open.
+
+let tablePoints = [];  // the points it lists: the samples in the shown range
+
+// The five texts of the table's row k.
+function tableCells(k) {
+  const index = tablePoints[k];
+  const part = shown.parts[shown.owner[index]];
+  const i = shown.sample[index];
+  const clock = pointClock(shown, index);
+  return [part.recording.header, `${i + 1} of ${part.samples.length}`,
+    clock === null ? "not a valid date" : clockText(clock), elapsedText(part.times.hundredths[i]),
+    part.setting ? valueText(shown.y[index], part.setting) : String(part.samples[i])];
+}
+
+function renderTable() {
+  if (!page.tableView.open) return;
+  const {from, to} = shown && chart ? shownPoints() : {from: 0, to: -1};
+  tablePoints = [];
+  for (let i = from; i <= to; i++) if (shown.owner[i] >= 0) tablePoints.push(i);
+  samplesTable.render(tablePoints.length, tableCells);
+}
+
+page.tableView.addEventListener("toggle", renderTable);
+page.samples.querySelector(".body").addEventListener("scroll",
+  () => samplesTable.render(tablePoints.length, tableCells));
 
 // ---- Choosing and dropping the file.
 
@@ -821,10 +1001,12 @@ window.addEventListener("drop", (event) => event.preventDefault());
 
 window.logger2csvPage = {
   select,
+  toggle: (index) => choose(toggle(selection, index, recordings.length, maxSelected)),
   moveReadout,
   receive,
   zoomTo: (min, max) => { if (chart) chart.setScale("x", {min, max}); },
   csv: () => csvBlob,
   prepareReport,
-  now: () => ({conversion, plotRequest, replies, selection: {...selection}, plot: shown}),
+  now: () => ({conversion, plotRequest, replies, plot: shown,
+    selection: {...selection, first: selection.indices[0] ?? -1, last: selection.indices.at(-1) ?? -1}}),
 };

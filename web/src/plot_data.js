@@ -87,3 +87,23 @@ export function pointClock(plot, index) {
   const part = plot.parts[plot.owner[index]];
   return part.times.start === null ? null : part.times.start * 100 + part.times.hundredths[plot.sample[index]];
 }
+
+// The plot's values as `colours` series for the chart: the points of the
+// part in plot order k are in series k % colours, null in the others, so
+// that recordings side by side differ in colour while a plot of 2,000 costs
+// only that many series. Also the x of each part's first point after the
+// first part: where the chart draws a boundary.
+export function colourSeries(plot, colours) {
+  const series = Array.from({length: Math.max(1, Math.min(colours, plot.parts.length))},
+    () => new Array(plot.count).fill(null));
+  const starts = [];
+  let last = -1;
+  for (let i = 0; i < plot.count; i++) {
+    const k = plot.owner[i];
+    if (k < 0) continue;
+    series[k % series.length][i] = plot.y[i];
+    if (k !== last && last >= 0) starts.push(plot.x[i]);
+    last = k;
+  }
+  return {series, starts};
+}

@@ -48,6 +48,18 @@ export function clockText(hundredths, separator = " ") {
     `${twoDigits(date.getUTCSeconds())}.${twoDigits(hundredths - whole * 100)}`;
 }
 
+// "YYYY-MM-DD hh:mm:ss" of whole seconds since 1970, as the list and the
+// caption write a stamp; at most 19 characters.
+export function secondsText(secondsSince1970) {
+  return clockText(secondsSince1970 * 100).slice(0, 19);
+}
+
+// A stamp on screen: its date and time, or the text as stored (as logger.csv
+// has it) when it is no date.
+export function stampText(secondsSince1970, storedText) {
+  return secondsSince1970 === null ? `${storedText} (no date)` : secondsText(secondsSince1970);
+}
+
 // A count of hundredths as seconds with two decimals, as logger.csv writes
 // elapsed times: "0.00", "12.50", "-0.25".
 export function hundredthsText(hundredths) {

@@ -22,6 +22,26 @@ export function zoomRange(current, whole, factor, at) {
   return {min: low, max: high};
 }
 
+// The range a touch gesture leaves, from the range `start` when it began:
+// the values under the fingers stay under them. `from` and `to` are the
+// fingers' x positions in pixels of a plot `width` pixels wide, at the start
+// and now: one finger pans, two zoom about them. Kept within `whole`, and no
+// narrower than `least` seconds.
+export function touchRange(start, from, to, width, whole, least = 0.01) {
+  const span = start.max - start.min;
+  const valueAt = (x) => start.min + (x / width) * span;
+  let newSpan = span;
+  if (from.length >= 2 && to.length >= 2 && Math.abs(to[1] - to[0]) > 0 && Math.abs(from[1] - from[0]) > 0) {
+    newSpan = Math.max(span * Math.abs((from[1] - from[0]) / (to[1] - to[0])), least);
+  }
+  if (newSpan >= whole.max - whole.min) return {...whole};
+  let low = valueAt(from[0]) - (to[0] / width) * newSpan;
+  let high = low + newSpan;
+  if (low < whole.min) [low, high] = [whole.min, whole.min + newSpan];
+  else if (high > whole.max) [low, high] = [whole.max - newSpan, whole.max];
+  return {min: low, max: high};
+}
+
 // The nearest point to `index` (taken into the plot) that is a sample, not a
 // gap; -1 for none.
 export function nearestSample(plot, index) {

@@ -1,7 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {listGeometry, rowsTop, scrollTopFor, maxListPixels, listText} from "../src/list.js";
-import {fullRange, zoomRange, nearestSample, clockTicks} from "../src/zoom.js";
+import {fullRange, zoomRange, nearestSample, clockTicks, touchRange} from "../src/zoom.js";
 
 test("a list of 400,000 recordings fits every engine's height and scrolls to its last row", () => {
   // Firefox lays out at most about 17.9 million pixels, Chromium 33.5 million.
@@ -26,13 +26,17 @@ test("a list of 400,000 recordings fits every engine's height and scrolls to its
   }
 });
 
-test("a row's text: header, samples and stamps as stored", () => {
+test("a row's text: header, samples and the stamps' dates, or the text as stored where a stamp is no date", () => {
+  const at = (text) => Date.parse(`${text}Z`) / 1000;
   assert.equal(listText({header: "LoggeABCDEFGH", statedCount: 3, rowCount: 3, startText: "14/1/13 9:30:5",
-    stopText: "14/1/13 9:31:4"}), "LoggeABCDEFGH  (3 samples)\n14/1/13 9:30:5 – 14/1/13 9:31:4");
-  assert.equal(listText({header: "Logge,a,b,c,d", statedCount: 255, rowCount: 224, startText: "a", stopText: "b"}),
-    "Logge,a,b,c,d  (255 samples, 224 in the block)\na – b");
-  assert.equal(listText({header: "Logge", statedCount: 1, rowCount: 1, startText: "a", stopText: "b"}),
-    "Logge  (1 sample)\na – b");
+    stopText: "14/1/13 9:31:4", startSeconds: at("2014-01-13T09:30:05"), stopSeconds: at("2014-01-13T09:31:04")}),
+  "LoggeABCDEFGH  (3 samples)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04");
+  assert.equal(listText({header: "Logge,a,b,c,d", statedCount: 255, rowCount: 224, startText: "99/12/31 23:59:59",
+    stopText: "0/1/1 0:0:0", startSeconds: at("1999-12-31T23:59:59"), stopSeconds: at("2000-01-01T00:00:00")}),
+  "Logge,a,b,c,d  (255 samples, 224 in the block)\n1999-12-31 23:59:59 – 2000-01-01 00:00:00");
+  assert.equal(listText({header: "Logge", statedCount: 1, rowCount: 1, startText: "14/2/30 9:0:0",
+    stopText: "14/1/13 24:0:0", startSeconds: null, stopSeconds: null}),
+  "Logge  (1 sample)\n14/2/30 9:0:0 (no date) – 14/1/13 24:0:0 (no date)");
 });
 
 test("zoom stays within the whole, and the nearest sample skips gaps", () => {
@@ -59,4 +63,32 @@ test("clock tick labels: the date where it changes, years at day ticks", () => {
   assert.deepEqual(clockTicks([at(2014, 11, 31), at(2015, 0, 1), at(2015, 0, 2)], 86400),
     ["12-31\n2014", "01-01\n2015", "01-02"]);
   assert.deepEqual(clockTicks([at(2014, 0, 13, 9, 30, 5) + 0.25], 0.25), ["09:30:05.25\n2014-01-13"]);
+});
+
+test("touch: the values under the fingers stay under them, within the whole range", () => {
+  const whole = {min: 0, max: 1000};
+  const start = {min: 100, max: 300};  // 200 s over 400 pixels: 0.5 s a pixel
+  const width = 400;
+  // [fingers at the start, fingers now, expected range]
+  const cases = [
+    [[100], [100], {min: 100, max: 300}],               // a tap moves nothing
+    [[100], [300], {min: 0, max: 200}],                 // drag right 200 px: 100 s earlier
+    [[300], [100], {min: 200, max: 400}],               // drag left
+    [[100], [500], {min: 0, max: 200}],                 // past the start of the whole: kept within it
+    [[100, 300], [0, 400], {min: 150, max: 250}],       // spread to twice apart: half the span, same values
+    [[0, 400], [100, 300], {min: 0, max: 400}],         // pinched to half apart: twice the span, kept within
+    [[200, 300], [200, 400], {min: 150, max: 250}],     // one finger held still: its value stays
+    [[0, 400], [180, 220], whole],                      // pinched far: the whole range
+  ];
+  for (const [from, to, expected] of cases) {
+    assert.deepEqual(touchRange(start, from, to, width, whole), expected, `${from} -> ${to}`);
+  }
+  // The values under both fingers after a pinch are the values under them before.
+  const valueAt = (range, x) => range.min + (x / width) * (range.max - range.min);
+  const after = touchRange(start, [120, 260], [90, 350], width, whole);
+  assert.ok(Math.abs(valueAt(after, 90) - valueAt(start, 120)) < 1e-9);
+  assert.ok(Math.abs(valueAt(after, 350) - valueAt(start, 260)) < 1e-9);
+  // Fingers spread far apart stop at the narrowest range.
+  assert.ok(Math.abs(touchRange(start, [200, 201], [0, 400], width, whole, 1).max -
+    touchRange(start, [200, 201], [0, 400], width, whole, 1).min - 1) < 1e-9);
 });

@@ -1,6 +1,6 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {buildPlot, pointClock} from "../src/plot_data.js";
+import {buildPlot, pointClock, colourSeries} from "../src/plot_data.js";
 import {recordingTimes} from "../src/recording_times.js";
 import {stampSeconds} from "../src/stamps.js";
 import {stamp, rawStamp, recording} from "./helpers.js";
@@ -75,4 +75,21 @@ test("falling elapsed times (stamps that are not BCD) are drawn in time order", 
   const plot = buildPlot([falling], true);
   assert.deepEqual([...plot.t], [-500, 0]);
   assert.deepEqual([...plot.sample], [1, 0]);
+});
+
+test("colours by recording: each point in its part's series alone, boundaries where a part begins", () => {
+  const plot = buildPlot([morning(), noon(), part(stamp(14, 1, 13, 13, 0, 0), stamp(14, 1, 13, 13, 0, 9), 1)], false);
+  // morning's 4 points, a gap, noon's 2, a gap, one more.
+  for (const colours of [1, 2, 6]) {
+    const {series, starts} = colourSeries(plot, colours);
+    assert.equal(series.length, Math.min(colours, 3));
+    for (let i = 0; i < plot.count; i++) {
+      const k = plot.owner[i];
+      series.forEach((values, s) => {
+        assert.equal(values[i], k >= 0 && k % series.length === s ? plot.y[i] : null, `${colours}: point ${i}, series ${s}`);
+      });
+    }
+    assert.deepEqual(starts, [plot.x[5], plot.x[8]]);
+  }
+  assert.deepEqual(colourSeries(buildPlot([morning()], false), 6).starts, []);
 });

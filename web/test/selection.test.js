@@ -1,0 +1,57 @@
+import {test} from "node:test";
+import assert from "node:assert/strict";
+import {noSelection, only, extend, toggle, moveFocus, isSelected, sameIndices} from "../src/selection.js";
+
+const count = 10, most = 4;
+
+test("clicks and keys as in a file manager, each step from the one before", () => {
+  // [step, expected indices, anchor, focus]
+  const steps = [
+    [(s) => only(2, count), [2], 2, 2],
+    [(s) => extend(s, 4, count, most), [2, 3, 4], 2, 4],
+    [(s) => extend(s, 0, count, most), [0, 1, 2], 2, 0],   // Shift again: a new run from the same anchor
+    [(s) => toggle(s, 1, count, most), [0, 2], 1, 1],      // Ctrl: one row out, the rest kept
+    [(s) => toggle(s, 8, count, most), [0, 2, 8], 8, 8],   // rows apart
+    [(s) => extend(s, 9, count, most, true), [0, 2, 8, 9], 8, 9],  // Ctrl+Shift: a run added
+    [(s) => moveFocus(s, 5, count), [0, 2, 8, 9], 8, 5],
+    [(s) => toggle(s, 9, count, most), [0, 2, 8], 9, 9],
+    [(s) => toggle(s, 0, count, most), [2, 8], 0, 0],
+    [(s) => toggle(s, 2, count, most), [8], 2, 2],
+    [(s) => toggle(s, 8, count, most), [], 8, 8],          // the last one out: nothing chosen
+    [(s) => extend(s, 20, count, most), [8, 9], 8, 9],     // indices past the end are the last
+    [(s) => only(-3, count), [0], 0, 0],
+  ];
+  let selection = noSelection;
+  steps.forEach(([step, indices, anchor, focus], k) => {
+    selection = step(selection);
+    assert.deepEqual(selection, {anchor, focus, indices}, `step ${k}`);
+  });
+});
+
+test("no more than the most recordings: runs cut at the anchor, additions refused", () => {
+  assert.deepEqual(extend(only(5, count), 0, count, most).indices, [2, 3, 4, 5]);
+  assert.deepEqual(extend(only(5, count), 9, count, most).indices, [5, 6, 7, 8]);
+  const full = extend(only(0, count), 3, count, most);
+  const refused = toggle(full, 7, count, most);
+  assert.equal(refused.refused, true);
+  assert.deepEqual(refused.indices, full.indices);
+  assert.equal(extend({anchor: 8, focus: 8, indices: [0, 1, 2, 8]}, 9, count, most, true).refused, true);
+  assert.equal(toggle(full, 3, count, most).refused, undefined);  // taking one out is always allowed
+  assert.deepEqual(toggle(full, 3, count, most).indices, [0, 1, 2]);
+});
+
+test("an empty list has no selection", () => {
+  for (const s of [only(0, 0), extend(noSelection, 3, 0, most), toggle(noSelection, 1, 0, most), moveFocus(noSelection, 1, 0)]) {
+    assert.deepEqual(s, noSelection);
+  }
+});
+
+test("membership by binary search agrees with a scan", () => {
+  const indices = [0, 3, 4, 9, 17, 1000, 1999];
+  const selection = {anchor: 0, focus: 0, indices};
+  for (let i = -1; i <= 2001; i++) assert.equal(isSelected(selection, i), indices.includes(i), `${i}`);
+  assert.equal(isSelected(noSelection, 0), false);
+  assert.ok(sameIndices({indices: [1, 2]}, {indices: [1, 2]}));
+  assert.ok(!sameIndices({indices: [1, 2]}, {indices: [1, 3]}));
+  assert.ok(!sameIndices({indices: [1]}, {indices: [1, 3]}));
+});
