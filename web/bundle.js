@@ -18,8 +18,8 @@ await build({
   minifyWhitespace: true,
   minifySyntax: true,
   legalComments: "none",  // uPlot's license is in the page's footer
-  // navigator.language as a usable language tag (see src/language.js).
-  define: {"navigator.language": "pageLanguage"},
+  // navigator with a usable language tag (see src/language.js).
+  define: {navigator: "pageNavigator"},
   inject: [new URL("src/language.js", import.meta.url).pathname],
   logLevel: "warning",
   outfile: output,

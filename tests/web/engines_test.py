@@ -63,8 +63,16 @@ class ConversionTest(unittest.TestCase):
         saved = base64.b64decode(ENGINE.run(READ_CSV))
         self.assertTrue(saved == csv, f"logger.csv differs from the program's: {len(saved)} bytes, not {len(csv)}")
         recordings = console.count(b"\n")
-        self.assertEqual(ENGINE.run("return document.getElementById('status').textContent"),
-                         f"{recordings:,} recording{'' if recordings == 1 else 's'} converted.")
+        status = ENGINE.run("return document.getElementById('status').textContent")
+        if not logger_bin:
+            self.assertTrue(status.startswith("logger.bin is empty: there is nothing to convert."), status)
+        elif recordings == 0:
+            self.assertTrue(status.startswith("logger.bin holds no recordings: is this a logger.bin?"), status)
+        else:
+            self.assertTrue(status.startswith(f"{recordings:,} recording{'' if recordings == 1 else 's'} converted."),
+                            status)
+        rest = len(logger_bin) % BLOCK
+        self.assertEqual(f"The last {rest} bytes are not a whole block and were not read." in status, rest > 1, status)
         if recordings:  # the first is plotted
             wait_for(lambda: ENGINE.run("return document.getElementById('chart').dataset.points") is not None, 20,
                      "the first recording's plot")

@@ -811,6 +811,201 @@ class PageTest(unittest.TestCase):
         title = [pixels(x, y) for y in range(0, height - canvas[1]) for x in range(width // 2)]
         self.assertTrue(any(p[0] < 100 and p[3] == 255 for p in title), "no dark title text")
 
+    def test_files_without_recordings_or_with_a_cut_off_end_say_so(self):
+        """No success claimed for what is no logger.bin, nothing offered to
+        save, and bytes the converter leaves unread named."""
+        png = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) + b"IEND\xaeB`\x82" + bytes(28)  # 300 bytes
+        no_date = "holds no recordings: is this a logger.bin?"
+        cases = [  # name, bytes, words of the status, logger.csv offered
+            ("empty.bin", b"", ["empty.bin is empty: there is nothing to convert."], False),
+            ("picture.png", png, [f"picture.png {no_date}", "The last 44 bytes are not a whole block and were not read."],
+             False),
+            ("zeros.bin", bytes(2 * BLOCK), [f"zeros.bin {no_date}"], False),
+            ("logger.bin", EXAMPLE + bytes(44),
+             ["5 recordings converted. The last 44 bytes are not a whole block and were not read."], True),
+            ("logger.bin", EXAMPLE + bytes(1), ["5 recordings converted. The last byte is not a whole block and was not read."],
+             True),
+            ("logger.bin", EXAMPLE, ["5 recordings converted."], True),
+        ]
+        self.open_page()
+        for name, data, words, offered in cases:
+            with self.subTest(name, size=len(data)):
+                self.assertEqual(self.convert(data, name), "done")
+                status = DRIVER.find_element(By.ID, "status").text
+                for word in words:
+                    self.assertIn(word, status)
+                if len(data) % BLOCK == 0:
+                    self.assertNotIn("not a whole block", status)
+                self.assertEqual(DRIVER.find_element(By.ID, "logger-csv").is_displayed(), offered)
+                disabled = [DRIVER.find_element(By.ID, i).get_attribute("disabled") for i in
+                            ("save-shown", "save-selection", "save-png", "save-xlsx-selection", "print-report")]
+                if offered:
+                    self.wait_for_plot(3)
+                    self.assertEqual(self.saved_csv(), program_run(data)[0])
+                    self.assertEqual(DRIVER.find_element(By.ID, "csv-size").text, f"({len(program_run(data)[0]):,} bytes)")
+                else:
+                    self.assertEqual(disabled, ["true"] * 5)
+                    self.assertEqual(DRIVER.find_element(By.ID, "chart-caption").text, "No recordings in this file.")
+                    self.assertNotIn("converted", status)
+
+    def click_row(self, index, *modifiers):
+        row = DRIVER.find_element(By.CSS_SELECTOR, f"#recordings [role=option][data-index='{index}']")
+        actions = ActionChains(DRIVER)
+        for key in modifiers:
+            actions.key_down(key)
+        actions.click(row)
+        for key in modifiers:
+            actions.key_up(key)
+        actions.perform()
+
+    def selected_rows(self):
+        return DRIVER.execute_script(
+            "return [...document.querySelectorAll('#recordings [role=option][aria-selected=true]:not([hidden])')]"
+            ".map(row => Number(row.dataset.index)).sort((a, b) => a - b)")
+
+    def test_rows_apart_are_chosen_together_each_in_its_colour(self):
+        found = recordings_in(EXAMPLE)
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        self.click_row(4, Keys.SHIFT)
+        self.wait_for_plot(sum(r["rows"] for r in found))
+        self.click_row(2, Keys.CONTROL)  # one row out, those around it kept
+        self.assertEqual(self.selected_rows(), [0, 1, 3, 4])
+        self.wait_for_plot(sum(found[i]["rows"] for i in (0, 1, 3, 4)))
+        legend = DRIVER.execute_script(
+            "return [...document.querySelectorAll('#legend li')].map(li => [li.textContent, li.dataset.colour])")
+        self.assertEqual([text for text, _ in legend], [
+            "LoggeABCDEFGH, 2014-01-13 09:30:05", "LoggeNIGHT-01, 2014-01-13 23:59:50",
+            "LoggeEMPTY-01, 2014-02-02 08:00:00", "LoggeWAVE-200, 2014-02-03 10:15:00"])
+        self.assertEqual(len({colour for _, colour in legend}), 4)
+        # The chart draws one series a colour, each holding only its recording's points.
+        series = DRIVER.execute_script(
+            "const p = logger2csvPage.now().plot; return p.parts.map(part => part.recording.header)")
+        self.assertEqual(series, ["LoggeABCDEFGH", "LoggeNIGHT-01", "LoggeEMPTY-01", "LoggeWAVE-200"])
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-selection").click()
+        saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH.csv")))
+        self.assertEqual([row[0] for row in saved[1:]],
+                         [found[i]["header"] for i in (0, 1, 3, 4) for _ in range(found[i]["rows"])])
+        # From the keyboard: Ctrl+arrows move without choosing, Space adds or
+        # takes out; an arrow alone chooses one.
+        DRIVER.execute_script("document.getElementById('recordings').focus()")
+        ActionChains(DRIVER).send_keys(Keys.SPACE).perform()  # the row clicked last, back in
+        self.assertEqual(self.selected_rows(), [0, 1, 2, 3, 4])
+        ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys(Keys.ARROW_UP, Keys.ARROW_UP).key_up(Keys.CONTROL) \
+            .send_keys(Keys.SPACE).perform()
+        self.assertEqual(self.selected_rows(), [1, 2, 3, 4])
+        self.click_row(2, Keys.CONTROL)
+        self.assertEqual(self.selected_rows(), [1, 3, 4])
+        ActionChains(DRIVER).send_keys(Keys.ARROW_DOWN).perform()
+        self.assertEqual(self.selected_rows(), [3])
+        self.wait_for_plot(found[3]["rows"])
+        self.assertTrue(DRIVER.find_element(By.ID, "legend").get_attribute("hidden"))
+
+    def test_readout_is_said_only_when_the_keyboard_moves_it(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        announce = DRIVER.find_element(By.ID, "readout-announce")
+        self.assertEqual((announce.get_attribute("aria-live"), announce.get_attribute("aria-atomic")), ("polite", "true"))
+        self.assertIsNone(DRIVER.find_element(By.ID, "readout").get_attribute("aria-live"))
+        over = DRIVER.find_element(By.CSS_SELECTOR, "#chart .u-over")
+        ActionChains(DRIVER).move_to_element(over).move_by_offset(20, 0).perform()
+        self.assertEqual(self.fields("readout")["recording"], "LoggeABCDEFGH")
+        self.assertEqual(DRIVER.execute_script("return arguments[0].textContent", announce), "")
+        self.chart_keys(Keys.HOME, Keys.ARROW_RIGHT)
+        self.assertEqual(DRIVER.execute_script("return arguments[0].textContent", announce),
+                         "Recording LoggeABCDEFGH, Sample 2 of 3, Clock time 2014-01-13 09:30:25.00, Elapsed s 20.00, "
+                         "Value -2, Row in logger.csv 14/1/13 9:30:5,20.00,-2.")
+
+    def test_table_of_the_shown_samples(self):
+        """The chart's text alternative lists exactly the samples in the
+        shown range, scrolled to its end from the keyboard."""
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+        self.wait_for_plot(200)
+        DRIVER.find_element(By.CSS_SELECTOR, "#table-view summary").click()
+        table = DRIVER.find_element(By.ID, "samples")
+        self.assertEqual(table.get_attribute("aria-rowcount"), "201")
+        start = self.chart_range()[0]
+        DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0] + 1, arguments[0] + 11.2)", start)
+        self.assertEqual(table.get_attribute("aria-rowcount"), str(1 + 21))  # 1.0 to 11.0 s
+        self.assertEqual(self.fields("statistics")["samples"], "21")
+
+        def rows():
+            return DRIVER.execute_script(
+                "return [...document.querySelectorAll('#samples .rows [role=row]:not([hidden])')]"
+                ".map(r => [Number(r.getAttribute('aria-rowindex')), ...[...r.children].map(c => c.textContent)])"
+                ".sort((a, b) => a[0] - b[0])")
+
+        wave = [row for row in csv_rows(program_run(EXAMPLE)[0]) if row[0] == "14/2/3 10:15:0"]
+
+        def expected(row_index, k):  # the wave's sample k in the table's row row_index
+            return [row_index, "LoggeWAVE-200", f"{k + 1} of 200",
+                    clock_text(datetime.datetime(2014, 2, 3, 10, 15), wave[k][1]), wave[k][1], wave[k][2]]
+
+        self.assertEqual(rows()[0], expected(2, 2))  # the header is row 1; 1.0 s is sample 2
+        DRIVER.find_element(By.CSS_SELECTOR, "#samples .body").send_keys(Keys.END)
+        wait_for(lambda: rows()[-1][0] == 22, 5, "the last row")
+        self.assertEqual(rows()[-1], expected(22, 22))
+
+    def test_pinch_and_drag_on_a_touch_screen(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+        self.wait_for_plot(200)
+        whole = self.chart_range()
+        box = DRIVER.execute_script(
+            "const r = document.querySelector('#chart .u-over').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height]")
+        left, top, width, height = box
+        y = top + height / 2
+
+        def touch(kind, *xs):
+            DRIVER.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": kind, "touchPoints": [{"x": x, "y": y, "id": k} for k, x in enumerate(xs)]})
+
+        # Two fingers spread from a quarter of the width apart to the whole.
+        middle = left + width / 2
+        touch("touchStart", middle - width / 8, middle + width / 8)
+        for step in range(1, 5):
+            touch("touchMove", middle - width / 8 - step * width / 16, middle + width / 8 + step * width / 16)
+        touch("touchEnd")
+        zoomed = self.chart_range()
+        self.assertAlmostEqual(zoomed[1] - zoomed[0], (whole[1] - whole[0]) / 3, delta=0.05 * (whole[1] - whole[0]))
+        # One finger dragged to the right: earlier times come into view.
+        touch("touchStart", middle)
+        for step in range(1, 5):
+            touch("touchMove", middle + step * width / 16)
+        touch("touchEnd")
+        moved = self.chart_range()
+        self.assertLess(moved[0], zoomed[0])
+        self.assertAlmostEqual(moved[1] - moved[0], zoomed[1] - zoomed[0], delta=1e-6)
+        # A tap shows the nearest sample.
+        touch("touchStart", left + 2)
+        touch("touchEnd")
+        self.assertNotEqual(self.fields("readout")["sample"], "–")
+
+    def test_a_phone_shows_a_short_list_and_the_plot_together(self):
+        DRIVER.set_window_size(390, 844)
+        try:
+            self.open_page()
+            self.assertEqual(self.convert(EXAMPLE), "done")
+            self.wait_for_plot(3)
+            chart, listbox, readout = (DRIVER.execute_script(
+                "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                "return {top: r.top, bottom: r.bottom, height: r.height}", name)
+                for name in ("chart", "recordings", "readout"))
+            self.assertLess(readout["bottom"], chart["top"] + 1)
+            self.assertLess(listbox["bottom"], readout["top"])
+            self.assertLessEqual(chart["height"], 250)
+            # The list, the readout and the plot below fit in the phone's height together.
+            self.assertLess(chart["bottom"] - listbox["top"], 844 - 60)
+        finally:
+            DRIVER.set_window_size(1000, 900)
+
     def test_whole_flow_with_the_keyboard(self):
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
@@ -886,7 +1081,7 @@ class PageTest(unittest.TestCase):
         texts = listed_rows()
         self.assertEqual(texts[0], "Logge<b>x</b>  (2 samples)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04")
         self.assertTrue(texts[1].startswith("Logge?[2J?\x9b\xe9a  (1 sample)\n"), texts[1])
-        self.assertEqual(texts[2], "Logge,a,b,c,d  (255 samples, 224 in the block)\n14/1/13 9:30:5 – 14/1/13 9:31:4")
+        self.assertEqual(texts[2], "Logge,a,b,c,d  (255 samples, 224 in the block)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04")
 
     def test_page_stays_offline(self):
         self.open_page()

@@ -1,8 +1,9 @@
-// The language the chart library formats numbers in: the browser's, unless
-// that is no language tag at all. WebKitGTK started without a locale (LANG
-// unset or C) reports "C", for which Intl.NumberFormat throws, and the chart
+// The navigator the chart library sees: the browser's, with a language it
+// can format numbers in. WebKitGTK started without a locale (LANG unset or
+// C) reports the language "C", for which Intl.NumberFormat throws, and the
 // library asks for one when it is loaded, before anything else of the page
-// runs. bundle.js puts this name in place of navigator.language.
+// runs. bundle.js puts this object in place of the name `navigator` in the
+// page's code and the library's (globalThis.navigator is the browser's).
 function usable(tag) {
   try {
     new Intl.NumberFormat(tag);
@@ -12,4 +13,4 @@ function usable(tag) {
   }
 }
 
-export const pageLanguage = usable(navigator.language);
+export const pageNavigator = {language: usable(globalThis.navigator.language)};

@@ -341,7 +341,7 @@ function clicked(index, event) {
   if (event.shiftKey) choose(extend(selection, index, count, maxSelected, add));
   else if (add) choose(toggle(selection, index, count, maxSelected));
   else choose(only(index, count));
-  // On a phone's width the plot is above the list: brought into view.
+  // On a phone's width the plot below the list is brought into view.
   if (narrow.matches) page.chart.scrollIntoView({block: "nearest"});
 }
 
