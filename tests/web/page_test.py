@@ -152,7 +152,7 @@ def csv_module_rows(data):
 def listed_rows():
     """The texts of the recordings' rows in view, first to last."""
     return DRIVER.execute_script(
-        "return [...document.querySelectorAll('#recordings [role=option]:not([hidden])')]"
+        "return [...document.querySelectorAll('#recordings [role=option]:not([hidden]):not(.visually-hidden)')]"
         ".sort((a, b) => a.dataset.index - b.dataset.index).map(row => row.textContent)")
 
 
@@ -615,13 +615,22 @@ class PageTest(unittest.TestCase):
         def last_in_view():
             return DRIVER.execute_script("""
                 const box = arguments[0].getBoundingClientRect();
-                const rows = [...arguments[0].querySelectorAll('[role=option]:not([hidden])')].filter((row) => {
+                const rows = [...arguments[0].querySelectorAll('[role=option]:not([hidden]):not(.visually-hidden)')]
+                    .filter((row) => {
                     const r = row.getBoundingClientRect();
                     return r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5; });
                 return rows.length ? rows.at(-1).textContent : null""", listbox)
 
+        def active():  # the row aria-activedescendant names: [its index, its text]
+            return DRIVER.execute_script(
+                "const row = document.getElementById(arguments[0].getAttribute('aria-activedescendant'));"
+                "return row ? [Number(row.dataset.index), row.textContent] : null", listbox)
+
         DRIVER.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", listbox)
         wait_for(lambda: (last_in_view() or "").startswith("Logge00399999"), 5, "the last row scrolled to")
+        # The focused row, far out of view, is still the one named to a screen reader.
+        self.assertEqual(active()[0], 0)
+        self.assertTrue(active()[1].startswith("Logge00000000"))
         listbox.send_keys(Keys.HOME)
         wait_for(lambda: (last_in_view() or "") and DRIVER.execute_script("return arguments[0].scrollTop", listbox) == 0,
                  5, "the top")
@@ -630,6 +639,7 @@ class PageTest(unittest.TestCase):
         listbox.send_keys(Keys.PAGE_UP, Keys.PAGE_UP)
         focused = DRIVER.execute_script("return document.querySelector('#recordings .focus').textContent")
         self.assertTrue(focused.startswith("Logge0039"), focused)
+        self.assertEqual(active()[1], focused)
 
     def test_units_limits_report_and_workbooks_agree(self):
         # The wave (200 samples, 0.5 s apart) at 0.25 °C a step from 5 °C,

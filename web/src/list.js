@@ -58,6 +58,10 @@ export function listText(recording) {
 export function createList(box, rows, clicked) {
   const pool = [];
   let rowHeight = 0;
+  // The focused row when it is scrolled out of view: kept in the document,
+  // unseen, so that the listbox's aria-activedescendant always names an
+  // element, and the right one (pooled rows change their ids as they scroll).
+  let focusRow = null;
 
   // The height of a row as the style sheet makes it; measured once the list
   // is shown (a hidden element measures 0).
@@ -84,18 +88,7 @@ export function createList(box, rows, clicked) {
     const viewTop = rowsTop(shape, box.scrollTop);
     const first = Math.floor(viewTop / rowHeight);
     const visible = Math.ceil((box.clientHeight || 12 * rowHeight) / rowHeight) + 1;
-    for (let i = 0; i < Math.max(visible, pool.length); i++) {
-      let row = pool[i];
-      if (!row) {
-        row = document.createElement("div");
-        row.setAttribute("role", "option");
-        row.addEventListener("click", (event) => clicked(Number(row.dataset.index), event));
-        rows.append(row);
-        pool.push(row);
-      }
-      const index = first + i;
-      row.hidden = i >= visible || index >= recordings.length;
-      if (row.hidden) continue;
+    const show = (row, index) => {
       row.dataset.index = String(index);
       row.id = `recording-${index}`;
       row.style.top = `${box.scrollTop + index * rowHeight - viewTop}px`;
@@ -104,7 +97,29 @@ export function createList(box, rows, clicked) {
       row.setAttribute("aria-selected", String(isSelected(selection, index)));
       row.classList.toggle("focus", index === selection.focus);
       row.textContent = listText(recordings[index]);
+    };
+    for (let i = 0; i < Math.max(visible, pool.length); i++) {
+      pool[i] ??= newRow();
+      const index = first + i;
+      pool[i].hidden = i >= visible || index >= recordings.length;
+      if (!pool[i].hidden) show(pool[i], index);
     }
+    const focus = selection.focus;
+    const away = focus >= 0 && focus < recordings.length && (focus < first || focus >= first + visible);
+    if (away) {
+      show(focusRow ??= newRow(), focus);
+      focusRow.classList.add("visually-hidden");  // read, not seen
+      focusRow.style.top = `${box.scrollTop}px`;  // and not in the way of scrolling
+    }
+    if (focusRow) focusRow.hidden = !away;
+  }
+
+  function newRow() {
+    const row = document.createElement("div");
+    row.setAttribute("role", "option");
+    row.addEventListener("click", (event) => clicked(Number(row.dataset.index), event));
+    rows.append(row);
+    return row;
   }
 
   // Scrolls so that row `index` of `count` is in view.
