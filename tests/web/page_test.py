@@ -273,7 +273,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.convert(EXAMPLE), "done")
         rows = listed_rows()
         self.assertEqual(len(rows), 5)
-        self.assertEqual(rows[0], "LoggeABCDEFGH  (3 samples)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04")
+        self.assertEqual(rows[0], "LoggeABCDEFGH  (3 samples)\n2014-01-13 09:30:05 – 09:31:04")
+        self.assertEqual(rows[1], "LoggeNIGHT-01  (8 samples)\n2014-01-13 23:59:50 – 2014-01-14 00:00:09")
         self.assertEqual(DRIVER.find_element(By.ID, "chart-caption").text, "LoggeABCDEFGH: 3 samples from "
                          "2014-01-13 09:30:05 to 2014-01-13 09:31:04, against the logger's clock.")
         self.wait_for_plot(3)
@@ -1089,9 +1090,9 @@ class PageTest(unittest.TestCase):
         self.expect_program_output(hostile)
         self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#results b"), [])
         texts = listed_rows()
-        self.assertEqual(texts[0], "Logge<b>x</b>  (2 samples)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04")
+        self.assertEqual(texts[0], "Logge<b>x</b>  (2 samples)\n2014-01-13 09:30:05 – 09:31:04")
         self.assertTrue(texts[1].startswith("Logge?[2J?\x9b\xe9a  (1 sample)\n"), texts[1])
-        self.assertEqual(texts[2], "Logge,a,b,c,d  (255 samples, 224 in the block)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04")
+        self.assertEqual(texts[2], "Logge,a,b,c,d  (255 samples, 224 in the block)\n2014-01-13 09:30:05 – 09:31:04")
 
     def test_page_stays_offline(self):
         self.open_page()

@@ -43,12 +43,17 @@ export function plural(count, word) {
 
 // The two lines of a recording's row: header and samples, then its stamps'
 // dates and times (startSeconds, stopSeconds: null for a stamp that is no
-// date, shown as stored).
+// date, shown as stored); a stop on the start's day by its time alone, so
+// that the line fits a narrow list.
 export function listText(recording) {
   let samples = plural(recording.statedCount, "sample");
   if (recording.rowCount < recording.statedCount) samples += `, ${recording.rowCount} in the block`;
-  return `${recording.header}  (${samples})\n${stampText(recording.startSeconds, recording.startText)} – ` +
-    stampText(recording.stopSeconds, recording.stopText);
+  const start = stampText(recording.startSeconds, recording.startText);
+  let stop = stampText(recording.stopSeconds, recording.stopText);
+  if (recording.startSeconds !== null && recording.stopSeconds !== null && stop.slice(0, 10) === start.slice(0, 10)) {
+    stop = stop.slice(11);
+  }
+  return `${recording.header}  (${samples})\n${start} – ${stop}`;
 }
 
 // The list's elements in `box` (the listbox) and its `rows` container;

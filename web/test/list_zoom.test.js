@@ -26,14 +26,17 @@ test("a list of 400,000 recordings fits every engine's height and scrolls to its
   }
 });
 
-test("a row's text: header, samples and the stamps' dates, or the text as stored where a stamp is no date", () => {
+test("a row's text: header, samples and the stamps' dates (the stop's only when another day), or the text as stored where a stamp is no date", () => {
   const at = (text) => Date.parse(`${text}Z`) / 1000;
   assert.equal(listText({header: "LoggeABCDEFGH", statedCount: 3, rowCount: 3, startText: "14/1/13 9:30:5",
     stopText: "14/1/13 9:31:4", startSeconds: at("2014-01-13T09:30:05"), stopSeconds: at("2014-01-13T09:31:04")}),
-  "LoggeABCDEFGH  (3 samples)\n2014-01-13 09:30:05 – 2014-01-13 09:31:04");
+  "LoggeABCDEFGH  (3 samples)\n2014-01-13 09:30:05 – 09:31:04");
   assert.equal(listText({header: "Logge,a,b,c,d", statedCount: 255, rowCount: 224, startText: "99/12/31 23:59:59",
     stopText: "0/1/1 0:0:0", startSeconds: at("1999-12-31T23:59:59"), stopSeconds: at("2000-01-01T00:00:00")}),
   "Logge,a,b,c,d  (255 samples, 224 in the block)\n1999-12-31 23:59:59 – 2000-01-01 00:00:00");
+  assert.equal(listText({header: "Logge", statedCount: 1, rowCount: 1, startText: "14/1/13 9:0:0",
+    stopText: "14/2/30 9:0:0", startSeconds: at("2014-01-13T09:00:00"), stopSeconds: null}),
+  "Logge  (1 sample)\n2014-01-13 09:00:00 – 14/2/30 9:0:0 (no date)");
   assert.equal(listText({header: "Logge", statedCount: 1, rowCount: 1, startText: "14/2/30 9:0:0",
     stopText: "14/1/13 24:0:0", startSeconds: null, stopSeconds: null}),
   "Logge  (1 sample)\n14/2/30 9:0:0 (no date) – 14/1/13 24:0:0 (no date)");
