@@ -1082,6 +1082,14 @@ class PageTest(unittest.TestCase):
         last = found[1999]
         self.assertEqual(self.fields("readout")["recording"], last["header"])
         self.assertEqual(self.fields("readout")["sample"], f"{last['rows']} of {last['rows']}")
+        # One more, apart from the run, is refused with a word why; one out is not.
+        requests = DRIVER.execute_script("return logger2csvPage.now().plotRequest")
+        DRIVER.execute_script("logger2csvPage.toggle(3000)")
+        self.assertEqual(DRIVER.find_element(By.ID, "status").text, "At most 2,000 recordings are plotted at once.")
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().selection.indices.length"), 2000)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().plotRequest"), requests)
+        DRIVER.execute_script("logger2csvPage.toggle(5)")
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().selection.indices.length"), 1999)
 
     def test_header_text_is_shown_as_text(self):
         hostile = (block(b"Logge<b>x</b>", [1, 2]) + block(b"Logge\x1b[2J\x07\x9b\xe9a", [3]) +
