@@ -1000,11 +1000,21 @@ class PageTest(unittest.TestCase):
         self.assertNotEqual(self.fields("readout")["sample"], "–")
 
     def test_a_phone_shows_a_short_list_and_the_plot_together(self):
+        """At a phone's size and with a touch screen: the list, the readout
+        and the plot in view together, and hints for a finger."""
         DRIVER.set_window_size(390, 844)
+        DRIVER.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         try:
             self.open_page()
             self.assertEqual(self.convert(EXAMPLE), "done")
             self.wait_for_plot(3)
+            hints = DRIVER.execute_script(
+                "return [...document.querySelectorAll('.fine, .coarse')].filter(e => e.offsetParent !== null)"
+                ".map(e => e.textContent.replace(/\\s+/g, ' ').trim())")
+            self.assertEqual(hints[:2], ["Tap a recording to plot it.",
+                                         "Pinch to zoom, drag sideways to move, tap a point for its values."])
+            self.assertFalse(any("drop" in hint or "Ctrl" in hint or "Shift" in hint for hint in hints), hints)
+            self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "#drop-zone p").text, "Choose logger.bin.")
             chart, listbox, readout = (DRIVER.execute_script(
                 "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
                 "return {top: r.top, bottom: r.bottom, height: r.height}", name)
@@ -1015,6 +1025,7 @@ class PageTest(unittest.TestCase):
             # The list, the readout and the plot below fit in the phone's height together.
             self.assertLess(chart["bottom"] - listbox["top"], 844 - 60)
         finally:
+            DRIVER.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
             DRIVER.set_window_size(1000, 900)
 
     def test_whole_flow_with_the_keyboard(self):
