@@ -464,6 +464,18 @@ class PageTest(unittest.TestCase):
         narrower(whole)
         reset(lambda: self.chart_keys(Keys.ESCAPE))
         self.check_statistics(whole)
+        # Zoomed in, the arrows carry the readout past the edge: the range
+        # follows and the readout stays on the sample asked for, step by step.
+        self.chart_keys(Keys.HOME)  # clicks the plot first, then the keys alone
+        ActionChains(DRIVER).send_keys("+", "+").perform()
+        zoomed = self.chart_range()
+        for step in range(1, 9):
+            ActionChains(DRIVER).key_down(Keys.SHIFT).send_keys(Keys.ARROW_RIGHT).key_up(Keys.SHIFT).perform()
+            sample = 10 * step
+            self.assertEqual(self.fields("readout")["sample"], f"{sample + 1} of 200")
+            shown = self.chart_range()
+            self.assertTrue(shown[0] <= start + sample / 2 <= shown[1], (step, shown))
+            self.assertAlmostEqual(shown[1] - shown[0], zoomed[1] - zoomed[0], delta=1e-6)
 
     def check_statistics(self, shown):
         """The statistics of the wave's samples within `shown`, computed here
@@ -816,6 +828,16 @@ class PageTest(unittest.TestCase):
             DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         canvas = DRIVER.execute_script("const c = document.querySelector('#chart canvas'); return [c.width, c.height]")
         self.assertEqual(width, canvas[0])
+        # Two recordings, the range shown beginning where the second does (the
+        # gap between them is a point there too): the PNG is made.
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.HOME, Keys.SHIFT + Keys.ARROW_DOWN)
+        self.wait_for_plot(3 + 8)
+        night = datetime.datetime(2014, 1, 13, 23, 59, 50, tzinfo=datetime.timezone.utc).timestamp()
+        DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[0] + 5)", night)
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-png").click()
+        self.assertEqual(decode_png(self.downloaded("LoggeABCDEFGH.png"))[0], canvas[0])
         self.assertGreater(height, canvas[1] + 30, "no room for a title")
         self.assertEqual(pixels(0, 0), (255, 255, 255, 255))
         self.assertEqual(pixels(width - 1, height - 1), (255, 255, 255, 255))
@@ -890,10 +912,9 @@ class PageTest(unittest.TestCase):
             "LoggeABCDEFGH, 2014-01-13 09:30:05", "LoggeNIGHT-01, 2014-01-13 23:59:50",
             "LoggeEMPTY-01, 2014-02-02 08:00:00", "LoggeWAVE-200, 2014-02-03 10:15:00"])
         self.assertEqual(len({colour for _, colour in legend}), 4)
-        # The chart draws one series a colour, each holding only its recording's points.
-        series = DRIVER.execute_script(
-            "const p = logger2csvPage.now().plot; return p.parts.map(part => part.recording.header)")
-        self.assertEqual(series, ["LoggeABCDEFGH", "LoggeNIGHT-01", "LoggeEMPTY-01", "LoggeWAVE-200"])
+        # The chart draws each recording in its legend's colour.
+        strokes = DRIVER.execute_script("return logger2csvPage.now().strokes")
+        self.assertEqual([colour for _, colour in legend], strokes[:4])
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-selection").click()
         saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH.csv")))
@@ -913,6 +934,20 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.selected_rows(), [3])
         self.wait_for_plot(found[3]["rows"])
         self.assertTrue(DRIVER.find_element(By.ID, "legend").get_attribute("hidden"))
+        # The last one taken out: nothing is plotted, and settings loaded then
+        # bring no plot back.
+        self.click_row(3, Keys.CONTROL)
+        self.assertEqual(self.selected_rows(), [])
+        wait_for(lambda: DRIVER.find_element(By.ID, "chart-caption").text ==
+                 "No recording chosen: click one in the list.", 5, "the empty selection")
+        settings = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "units.json"
+        settings.write_text('{"version": 1, "settings": {"logger:LoggeABCDEFGH": {"scale": 2, "unit": "mV"}}}')
+        DRIVER.find_element(By.ID, "units-import").send_keys(str(settings))
+        wait_for(lambda: DRIVER.find_element(By.ID, "units-message").get_attribute("textContent").startswith("Loaded"),
+                 5, "the settings loaded")
+        self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().plot"), None)
+        DRIVER.execute_script("localStorage.removeItem('logger2csv-units')")  # not for the tests after
 
     def test_readout_is_said_only_when_the_keyboard_moves_it(self):
         self.open_page()
@@ -994,10 +1029,27 @@ class PageTest(unittest.TestCase):
         moved = self.chart_range()
         self.assertLess(moved[0], zoomed[0])
         self.assertAlmostEqual(moved[1] - moved[0], zoomed[1] - zoomed[0], delta=1e-6)
-        # A tap shows the nearest sample.
-        touch("touchStart", left + 2)
+        # A finger put down on one plot and moved after another has come
+        # moves nothing: it belonged to the plot that went.
+        DRIVER.execute_script("logger2csvPage.select(1, 1)")  # the night: 20 s
+        self.wait_for_plot(8)
+        touch("touchStart", middle)
+        DRIVER.execute_script("logger2csvPage.select(4, 4)")  # the wave again: 99.5 s
+        self.wait_for_plot(200)
+        touch("touchMove", middle + width / 4)
         touch("touchEnd")
-        self.assertNotEqual(self.fields("readout")["sample"], "–")
+        self.assertEqual(self.chart_range(), whole)
+        # A tap (pointer events of a finger alone, no mouse's) shows the
+        # nearest sample in the readout.
+        DRIVER.execute_script("logger2csvPage.moveReadout(0)")
+        for x, sample in ((left + width - 0.2, "200 of 200"), (left + 0.2, "1 of 200")):
+            DRIVER.execute_script("""
+                const over = document.querySelector('#chart .u-over');
+                for (const type of ['pointerdown', 'pointerup']) {
+                    over.dispatchEvent(new PointerEvent(type, {pointerType: 'touch', pointerId: 7, isPrimary: true,
+                        clientX: arguments[0], clientY: arguments[1], bubbles: true}));
+                }""", x, y)
+            self.assertEqual(self.fields("readout")["sample"], sample)
 
     def test_a_phone_shows_a_short_list_and_the_plot_together(self):
         """At a phone's size and with a touch screen: the list, the readout
@@ -1089,6 +1141,8 @@ class PageTest(unittest.TestCase):
         # Years drawn at random: some recordings overlap in time.
         self.assertIn("overlap in time", DRIVER.find_element(By.ID, "chart-note").text)
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().selection.last"), 1999)
+        self.assertEqual(DRIVER.find_element(By.ID, "list-message").text,
+                         "At most 2,000 recordings are plotted at once: the run ends at the 2,000th from where it began.")
         self.chart_keys(Keys.END)
         last = found[1999]
         self.assertEqual(self.fields("readout")["recording"], last["header"])
@@ -1096,7 +1150,9 @@ class PageTest(unittest.TestCase):
         # One more, apart from the run, is refused with a word why; one out is not.
         requests = DRIVER.execute_script("return logger2csvPage.now().plotRequest")
         DRIVER.execute_script("logger2csvPage.toggle(3000)")
-        self.assertEqual(DRIVER.find_element(By.ID, "status").text, "At most 2,000 recordings are plotted at once.")
+        self.assertEqual(DRIVER.find_element(By.ID, "list-message").text,
+                         "At most 2,000 recordings are plotted at once: take one out first.")
+        self.assertEqual(DRIVER.find_element(By.ID, "status").text, "40,000 recordings converted.")
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().selection.indices.length"), 2000)
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().plotRequest"), requests)
         DRIVER.execute_script("logger2csvPage.toggle(5)")

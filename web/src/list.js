@@ -116,7 +116,10 @@ export function createList(box, rows, clicked) {
       focusRow.classList.add("visually-hidden");  // read, not seen
       focusRow.style.top = `${box.scrollTop}px`;  // and not in the way of scrolling
     }
-    if (focusRow) focusRow.hidden = !away;
+    if (focusRow && !away) {
+      focusRow.hidden = true;
+      focusRow.removeAttribute("id");  // the row in view has it now
+    }
   }
 
   function newRow() {

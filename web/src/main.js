@@ -21,7 +21,8 @@
 // prepareReport() (fills #report and readies print media to show it alone),
 // receive(message) and the state as now():
 // {conversion, plotRequest, replies (rows replies received), selection
-// ({anchor, focus, indices, first, last}), plot}.
+// ({anchor, focus, indices, first, last}), plot, strokes (the chart's
+// series' colours)}.
 
 import {recordingTimes, spanText, elapsedText} from "./recording_times.js";
 import {buildPlot, pointClock} from "./plot_data.js";
@@ -54,6 +55,7 @@ const page = {
   saveCsv: document.getElementById("logger-csv"),
   csvSize: document.getElementById("csv-size"),
   list: document.getElementById("recordings"),
+  listMessage: document.getElementById("list-message"),
   listRows: document.querySelector("#recordings .rows"),
   chart: document.getElementById("chart"),
   caption: document.getElementById("chart-caption"),
@@ -104,7 +106,10 @@ let requested = null;  // the indices of the recordings of the request sent last
 let shown = null;      // the plot shown: see buildPlot()
 let chart = null;      // its uPlot instance
 let readoutIndex = -1; // the point in the readout
-let keyboardIndex = null;  // set while the keyboard moves the cursor
+let keyboardIndex = null;  // the point the keyboard chose, kept until the pointer moves
+let pendingCursor = null;  // a point whose cursor waits for the range that brings it into view
+const touches = new Map();  // fingers on the plot: see touched()
+let gesture = null;
 let renderPending = false;
 let lastRows = null;   // {items, indices}: the rows of the plot shown, to redraw it in another unit
 let shownValues = null;  // the shown chart's y label and limits, for its PNG
@@ -155,8 +160,10 @@ async function start(file) {
   consoleText = [];
   selection = noSelection;
   requested = null;
+  lastRows = null;
   clearPlot();
   page.list.removeAttribute("aria-activedescendant");
+  page.listMessage.textContent = "";
   page.list.scrollTop = 0;
   renderList();
   page.summary.textContent = "";
@@ -317,10 +324,10 @@ function renderList() {
 // recordings changed (the same chosen again keeps its plot and zoom).
 function choose(next) {
   if (recordings.length === 0) return;
-  if (next.refused) {
-    page.status.textContent = `At most ${plural(maxSelected, "recording")} are plotted at once.`;
-    return;
-  }
+  const most = `At most ${plural(maxSelected, "recording")} are plotted at once`;
+  page.listMessage.textContent = next.refused ? `${most}: take one out first.` :
+    next.cut ? `${most}: the run ends at the ${maxSelected.toLocaleString("en")}th from where it began.` : "";
+  if (next.refused) return;
   const before = selection;
   selection = next;
   list.reveal(selection.focus, recordings.length);
@@ -379,6 +386,7 @@ function requestPlot() {
     plotPending = false;
     if (selection.indices.length === 0) {
       requested = null;
+      lastRows = null;
       clearPlot();
       page.caption.textContent = "No recording chosen: click one in the list.";
       return;
@@ -412,6 +420,10 @@ function clearPlot() {
   page.note.textContent = "";
   page.legend.replaceChildren();
   page.legend.hidden = true;
+  touches.clear();
+  gesture = null;
+  keyboardIndex = null;
+  pendingCursor = null;
   showReadout(-1);
   showStatistics();
   renderTable();
@@ -493,7 +505,10 @@ function showPlot(items, indices, keepRange = null) {
   enableExports();
   const over = page.chart.querySelector(".u-over");
   over.addEventListener("wheel", wheelZoom, {passive: false});
-  for (const name of ["pointerdown", "pointermove", "pointerup", "pointercancel"]) over.addEventListener(name, touched);
+  for (const name of ["pointerdown", "pointermove", "pointerup", "pointercancel", "lostpointercapture"]) {
+    over.addEventListener(name, touched);
+  }
+  over.addEventListener("pointermove", () => { keyboardIndex = null; });
   if (keepRange) chart.setScale("x", keepRange);
   rangeChanged(chart);
   showUnits();
@@ -520,7 +535,6 @@ function shownPoints() {
 function cursorMoved(u) {
   if (keyboardIndex !== null) {
     showReadout(keyboardIndex);
-    keyboardIndex = null;
     return;
   }
   if (u.cursor.idx === null || u.cursor.idx === undefined) return;  // the pointer left: keep the last
@@ -564,22 +578,29 @@ function announceReadout() {
 }
 
 // Moves the readout to point `index` and the cursor with it, bringing the
-// point into view.
+// point into view. The chart applies a new range later (in a microtask), so
+// the cursor is then placed by rangeChanged(), on the new range.
 function moveReadout(index) {
   if (!chart) return;
   index = nearestSample(shown, index);
   if (index < 0) return;
+  keyboardIndex = index;
+  showReadout(index);
+  announceReadout();
   const scale = chart.scales.x;
   if (shown.x[index] < scale.min || shown.x[index] > scale.max) {
     const width = scale.max - scale.min;
-    const min = Math.max(fullRange(shown).min, shown.x[index] - width / 2);
+    const whole = fullRange(shown);
+    const min = Math.min(Math.max(whole.min, shown.x[index] - width / 2), Math.max(whole.min, whole.max - width));
+    pendingCursor = index;
     chart.setScale("x", {min, max: min + width});
+  } else {
+    placeCursor(index);
   }
-  keyboardIndex = index;
+}
+
+function placeCursor(index) {
   chart.setCursor({left: chart.valToPos(shown.x[index], "x"), top: chart.valToPos(shown.y[index], "y")});
-  if (keyboardIndex !== null) showReadout(index);  // no hook came
-  keyboardIndex = null;
-  announceReadout();
 }
 
 // ---- Zoom.
@@ -603,16 +624,20 @@ function wheelZoom(event) {
 // Touch: one finger drags the range sideways, two pinch it; a tap shows the
 // nearest sample in the readout. Vertical drags scroll the page (the plot's
 // touch-action). `touches` holds the fingers down: id -> {from, to} x in
-// pixels; `gesture` the range and fingers when the last one went down.
-const touches = new Map();
-let gesture = null;
+// pixels; `gesture` the range when the last one went down or up. Both go
+// with the plot they began on.
 const tapSlop = 8;  // pixels a finger may move in a tap
 
 function touched(event) {
   if (event.pointerType !== "touch" || !chart) return;
+  if (event.type === "lostpointercapture" && !touches.has(event.pointerId)) return;
   const x = event.offsetX;
   if (event.type === "pointerdown") {
-    event.currentTarget.setPointerCapture?.(event.pointerId);
+    try {
+      event.currentTarget.setPointerCapture(event.pointerId);
+    } catch {
+      // a pointer the browser no longer knows: no capture, the gesture still counts
+    }
     touches.set(event.pointerId, {from: x, to: x});
     for (const finger of touches.values()) finger.from = finger.to;
     gesture = {start: {min: chart.scales.x.min, max: chart.scales.x.max}, moved: touches.size > 1};
@@ -626,6 +651,7 @@ function touched(event) {
       chart.bbox.width / devicePixelRatio, fullRange(shown)));
   } else if (touches.has(event.pointerId)) {
     if (event.type === "pointerup" && gesture && !gesture.moved && touches.size === 1) {
+      keyboardIndex = null;
       showReadout(nearestSample(shown, chart.posToIdx(x)));
     }
     touches.delete(event.pointerId);
@@ -637,6 +663,11 @@ function touched(event) {
 function rangeChanged(u) {
   const {min, max} = u.scales.x;
   page.chart.dataset.range = `${min} ${max}`;
+  if (pendingCursor !== null && u === chart) {
+    const index = pendingCursor;
+    pendingCursor = null;
+    placeCursor(index);
+  }
   showStatistics();
   renderTable();
 }
@@ -666,6 +697,14 @@ page.chart.addEventListener("keydown", (event) => {
 
 // ---- Statistics of what is shown.
 
+// "first to last (n samples)" of the samples in the shown range.
+function shownSpanText() {
+  const {from, to} = shownPoints();
+  const statistics = rangeStatistics(shown, from, to);
+  return statistics ? `${pointTime(statistics.first)} to ${pointTime(statistics.last)} ` +
+    `(${plural(statistics.count, "sample")})` : "no samples in the range shown";
+}
+
 function pointTime(index) {
   const clock = shown.axis === "clock" ? pointClock(shown, index) : null;
   if (clock !== null) return clockText(clock);
@@ -690,11 +729,16 @@ function showStatistics() {
   field(page.statistics, "first", pointTime(statistics.first));
   field(page.statistics, "last", pointTime(statistics.last));
   const common = commonSetting(shown.parts);
-  const mixed = !common && shown.parts.some((part) => part.setting);
-  const extreme = (v) => (common ? valueText(v, common) : mixed ? numberText(v) : String(v));
-  field(page.statistics, "minimum", extreme(statistics.minimum));
-  field(page.statistics, "maximum", extreme(statistics.maximum));
-  field(page.statistics, "mean", `${numberText(statistics.mean)}${common?.unit ? ` ${common.unit}` : ""}`);
+  if (!common && shown.parts.some((part) => part.setting)) {
+    // Values in different units (or raw beside converted) have no common
+    // extremes or mean.
+    for (const name of ["minimum", "maximum", "mean"]) field(page.statistics, name, "– (units differ)");
+  } else {
+    const extreme = (v) => (common ? valueText(v, common) : String(v));
+    field(page.statistics, "minimum", extreme(statistics.minimum));
+    field(page.statistics, "maximum", extreme(statistics.maximum));
+    field(page.statistics, "mean", `${numberText(statistics.mean)}${common?.unit ? ` ${common.unit}` : ""}`);
+  }
   showLimits(common, statistics);
 }
 
@@ -738,7 +782,7 @@ function showUnits() {
 }
 
 function redraw() {
-  if (!lastRows) return;
+  if (!lastRows || !shown) return;
   const range = chart ? {min: chart.scales.x.min, max: chart.scales.x.max} : null;
   showPlot(lastRows.items, lastRows.indices, range);
 }
@@ -783,7 +827,10 @@ function showLimits(common, statistics) {
 page.unitsForm.addEventListener("submit", (event) => {
   event.preventDefault();
   const target = unitsTarget();
-  if (!target) return;
+  if (!target) {
+    page.unitsMessage.textContent = "Choose a recording first.";
+    return;
+  }
   try {
     const setting = readSetting();
     const key = unitScope() === "recording" ? recordingKey(target.header, target.startText) : loggerKey(target.header);
@@ -797,7 +844,10 @@ page.unitsForm.addEventListener("submit", (event) => {
 });
 document.getElementById("units-remove").addEventListener("click", () => {
   const target = unitsTarget();
-  if (!target) return;
+  if (!target) {
+    page.unitsMessage.textContent = "Choose a recording first.";
+    return;
+  }
   const key = unitScope() === "recording" ? recordingKey(target.header, target.startText) : loggerKey(target.header);
   settings = Object.fromEntries(Object.entries(settings).filter(([k]) => k !== key));
   storeSettings();
@@ -861,7 +911,11 @@ async function prepareReport() {
   const parts = [...shown.parts].sort((a, b) => a.recording.offset - b.recording.offset);
   const common = commonSetting(parts);
   const {from, to} = shownPoints();
-  const span = from <= to ? `${pointTime(from)} to ${pointTime(to)}` : "no samples";
+  const shownStatistics = rangeStatistics(shown, from, to);
+  const span = shownStatistics ? `${pointTime(shownStatistics.first)} to ${pointTime(shownStatistics.last)}` :
+    "no samples";
+  const plotUrl = chart.ctx.canvas.toDataURL("image/png");
+  const fileShown = source;
   const statistics = [...page.statistics.querySelectorAll("div")].map((d) => [d.querySelector("dt").textContent,
     d.querySelector("dd").textContent]);
   if (!page.limits.hidden) {
@@ -874,11 +928,11 @@ async function prepareReport() {
   const settingText = common ? `${formulaText(common)}.${limitsText}` +
     (isTemperature(common.unit) ? ` Activation energy ${common.activationEnergy} kJ/mol.` : "") :
     parts.some((part) => part.setting) ? "Each recording in its own unit; see the exports." : formulaText(null) + ".";
-  fillReport(page.report, {
+  // All taken from the page before the file is hashed, while the plot may change.
+  const report = {
     title: parts.length === 1 ? parts[0].recording.header : `${parts.length} recordings`,
-    fileName: source.name,
-    fileSize: plural(source.size, "byte"),
-    sha256: await sha256Text(source),
+    fileName: fileShown.name,
+    fileSize: plural(fileShown.size, "byte"),
     version: document.querySelector("h1 small").textContent,
     made: new Date().toISOString().replace("T", " ").replace(/\.\d+Z$/, " UTC"),
     span,
@@ -886,10 +940,12 @@ async function prepareReport() {
       String(part.samples.length), `${numberText(part.times.interval)} s`]),
     settingText,
     statistics,
-    plotUrl: chart.ctx.canvas.toDataURL("image/png"),
+    plotUrl,
     excursions: [...page.excursions.tBodies[0].rows].map((tr) => [...tr.cells].map((td) => td.textContent)),
     limitsSet: Boolean(common && (common.low !== null || common.high !== null)),
-  });
+  };
+  report.sha256 = await sha256Text(fileShown);
+  fillReport(page.report, report);
   page.body.classList.add("printing-report");
   return true;
 }
@@ -937,12 +993,10 @@ page.saveSelection.addEventListener("click", () => saveCsv(null, ""));
 page.savePng.addEventListener("click", async () => {
   if (!chart) return;
   const name = shownFileName("png");  // now: the picture comes later, perhaps after another plot
-  const {from, to} = shownPoints();
   const title = shown.parts.length === 1 ? `${shown.parts[0].recording.header}` :
     `${plural(shown.parts.length, "recording")}: ${shown.parts.slice(0, 3).map((p) => p.recording.header).join(", ")}` +
       (shown.parts.length > 3 ? ", …" : "");
-  const span = from <= to ? `${pointTime(from)} to ${pointTime(to)} (${plural(to - from + 1, "point")})` :
-    "no samples in the range shown";
+  const span = shownSpanText();
   const blob = await plotPng(shown, {min: chart.scales.x.min, max: chart.scales.x.max}, [title, span], shownValues,
     chartWidth(), chartHeight);
   save(blob, name);
@@ -1008,5 +1062,6 @@ window.logger2csvPage = {
   csv: () => csvBlob,
   prepareReport,
   now: () => ({conversion, plotRequest, replies, plot: shown,
+    strokes: chart ? chart.series.slice(1).map((series, k) => series.stroke(chart, k + 1)) : [],
     selection: {...selection, first: selection.indices[0] ?? -1, last: selection.indices.at(-1) ?? -1}}),
 };

@@ -3,7 +3,8 @@
 // anchor where Shift extends from, the focus the row the keyboard is on (it
 // may be unselected after Ctrl moves it). Functions return a new selection
 // and never change the one given; a change that would pass `most`
-// recordings is refused, returned as {...selection, refused: true}.
+// recordings is refused, returned as {...selection, refused: true}, and a
+// run cut short to `most` comes with cut: true.
 
 export const noSelection = Object.freeze({anchor: -1, focus: -1, indices: []});
 
@@ -24,12 +25,13 @@ export function extend(selection, index, count, most, add = false) {
   if (count === 0) return noSelection;
   const anchor = selection.anchor >= 0 ? clamp(selection.anchor, count) : clamp(index, count);
   let focus = clamp(index, count);
-  if (Math.abs(focus - anchor) >= most) focus = anchor + Math.sign(focus - anchor) * (most - 1);
+  const cut = Math.abs(focus - anchor) >= most;
+  if (cut) focus = anchor + Math.sign(focus - anchor) * (most - 1);
   const run = [];
   for (let i = Math.min(anchor, focus); i <= Math.max(anchor, focus); i++) run.push(i);
   const indices = add ? [...new Set([...selection.indices, ...run])].sort((a, b) => a - b) : run;
   if (indices.length > most) return {...selection, refused: true};
-  return {anchor, focus, indices};
+  return cut ? {anchor, focus, indices, cut} : {anchor, focus, indices};
 }
 
 // Recording `index` added or, when chosen, taken out.

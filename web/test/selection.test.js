@@ -29,8 +29,9 @@ test("clicks and keys as in a file manager, each step from the one before", () =
 });
 
 test("no more than the most recordings: runs cut at the anchor, additions refused", () => {
-  assert.deepEqual(extend(only(5, count), 0, count, most).indices, [2, 3, 4, 5]);
-  assert.deepEqual(extend(only(5, count), 9, count, most).indices, [5, 6, 7, 8]);
+  assert.deepEqual(extend(only(5, count), 0, count, most), {anchor: 5, focus: 2, indices: [2, 3, 4, 5], cut: true});
+  assert.deepEqual(extend(only(5, count), 9, count, most), {anchor: 5, focus: 8, indices: [5, 6, 7, 8], cut: true});
+  assert.equal(extend(only(5, count), 8, count, most).cut, undefined);  // exactly the most: whole
   const full = extend(only(0, count), 3, count, most);
   const refused = toggle(full, 7, count, most);
   assert.equal(refused.refused, true);
