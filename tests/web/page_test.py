@@ -26,8 +26,10 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import accessibility
 import reference
 from browser import start_browser, wait_for
+from engines import SeleniumEngine
 from logger_blocks import BLOCK, block, consecutive_recordings, stamp
 
 ARGS = None
@@ -832,6 +834,90 @@ class PageTest(unittest.TestCase):
             "const done = arguments[0];"
             "fetch('data:text/plain,x').then(() => done('fetched'), () => done('refused'))")
         self.assertEqual(refused, "refused")
+
+
+    def emulate(self, media="", **features):
+        """Emulates a media type ("print") and media features, given as
+        prefers_color_scheme="dark"; none given, the browser's own again."""
+        DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": media, "features": [
+            {"name": name.replace("_", "-"), "value": value} for name, value in features.items()]})
+
+    def axe_violations(self):
+        return accessibility.axe_violations(SeleniumEngine(DRIVER).run)
+
+    def test_axe_finds_no_violations_in_light_and_dark(self):
+        found = {}  # (scheme, state): violations
+
+        def check(scheme, state):
+            violations = self.axe_violations()
+            if violations:
+                found[scheme, state] = violations
+
+        try:
+            for scheme in ("light", "dark"):
+                self.emulate(prefers_color_scheme=scheme)
+                self.open_page()
+                self.assertTrue(DRIVER.execute_script(
+                    "return matchMedia(`(prefers-color-scheme: ${arguments[0]})`).matches", scheme))
+                check(scheme, "no file chosen")
+                self.assertEqual(self.convert(EXAMPLE), "done")
+                self.wait_for_plot(3)
+                check(scheme, "the first recording plotted")
+                listbox = DRIVER.find_element(By.ID, "recordings")
+                listbox.send_keys(Keys.HOME)
+                listbox.send_keys(Keys.SHIFT + Keys.END)
+                self.wait_for_plot(219)
+                check(scheme, "every recording selected")
+                DRIVER.execute_script("logger2csvPage.receive({type: 'error', conversion: logger2csvPage.now()"
+                                      ".conversion, message: 'the worker failed'})")
+                self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "error")
+                check(scheme, "an error")
+                self.assertIn(self.convert(bytes(512)), ("done", "error"))
+                check(scheme, "a file without recordings")
+        finally:
+            self.emulate()
+        self.assertEqual(found, {}, "\n".join(f"{scheme}, {state}:\n{accessibility.describe(v)}"
+                                             for (scheme, state), v in found.items()))
+
+    def test_focus_rings_and_accent_text_stand_out_in_light_and_dark(self):
+        try:
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme):
+                    self.emulate(prefers_color_scheme=scheme)
+                    self.open_page()
+                    self.assertEqual(self.convert(EXAMPLE), "done")
+                    self.wait_for_plot(3)
+                    style = DRIVER.execute_script(
+                        "const css = (selector, property) => getComputedStyle(document.querySelector(selector))"
+                        "[property]; return {background: css('body', 'backgroundColor'),"
+                        " label: css('#drop-zone label', 'color')}")
+                    background = style["background"]
+                    if scheme == "dark":
+                        self.assertLess(accessibility.luminance(background), 0.2, background)
+                    self.assertGreaterEqual(accessibility.contrast(style["label"], background), 4.5, style)
+                    # A button reached with Tab, and the focused row of the list.
+                    DRIVER.execute_script("document.activeElement.blur()")
+                    self.tab_to("zoom-out")
+                    ring = DRIVER.execute_script(
+                        "const e = document.activeElement, s = getComputedStyle(e);"
+                        "return {visible: e.matches(':focus-visible'), style: s.outlineStyle,"
+                        " width: parseFloat(s.outlineWidth), color: s.outlineColor}")
+                    self.assertEqual((ring["visible"], ring["style"]), (True, "solid"))
+                    self.assertGreaterEqual(ring["width"], 2)
+                    self.assertGreaterEqual(accessibility.contrast(ring["color"], background), 3, ring)
+                    self.tab_to("recordings", backwards=True)
+                    row = DRIVER.execute_script(
+                        "const s = getComputedStyle(document.querySelector('#recordings .focus'));"
+                        "return {style: s.outlineStyle, color: s.outlineColor, band: s.boxShadow}")
+                    self.assertEqual(row["style"], "solid")
+                    # The ring lies on a band of the page's background, within
+                    # a selected row as well.
+                    self.assertTrue(row["band"].startswith("rgb") and row["band"].endswith("inset"), row)
+                    band = row["band"][:row["band"].index(")") + 1]
+                    self.assertEqual(band, background)
+                    self.assertGreaterEqual(accessibility.contrast(row["color"], band), 3, row)
+        finally:
+            self.emulate()
 
 
 def main():
