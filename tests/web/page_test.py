@@ -919,6 +919,42 @@ class PageTest(unittest.TestCase):
         finally:
             self.emulate()
 
+    def test_selection_and_buttons_show_in_forced_colours(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.HOME)
+        listbox.send_keys(Keys.SHIFT + Keys.ARROW_DOWN)
+        self.wait_for_plot(11)
+        try:
+            self.emulate(forced_colors="active")
+            self.assertTrue(DRIVER.execute_script("return matchMedia('(forced-colors: active)').matches"))
+            colours = DRIVER.execute_script("""
+                const probe = document.body.appendChild(document.createElement('div'));
+                probe.style.cssText = 'forced-color-adjust: none; background: Highlight; color: HighlightText';
+                const system = getComputedStyle(probe);
+                const row = (selected) => getComputedStyle(
+                    document.querySelector(`#recordings [role=option][aria-selected="${selected}"]`));
+                const result = {highlight: system.backgroundColor, highlightText: system.color,
+                    selected: row(true).backgroundColor, selectedText: row(true).color,
+                    unselected: row(false).backgroundColor};
+                probe.remove();
+                return result;""")
+            self.assertEqual((colours["selected"], colours["selectedText"]),
+                             (colours["highlight"], colours["highlightText"]), colours)
+            self.assertNotEqual(colours["selected"], colours["unselected"], colours)
+            for element_id in ("logger-csv", "zoom-out", "save-selection", "print-report"):
+                with self.subTest(element_id):
+                    border = DRIVER.execute_script(
+                        "const s = getComputedStyle(document.getElementById(arguments[0]));"
+                        "return [s.borderTopStyle, parseFloat(s.borderTopWidth), s.borderTopColor, s.backgroundColor]",
+                        element_id)
+                    self.assertEqual(border[0], "solid", border)
+                    self.assertGreaterEqual(border[1], 1, border)
+                    self.assertNotEqual(border[2], border[3], border)
+        finally:
+            self.emulate()
+
 
 def main():
     global ARGS, DRIVER, DOWNLOADS
