@@ -955,6 +955,65 @@ class PageTest(unittest.TestCase):
         finally:
             self.emulate()
 
+    def test_printed_page_shows_the_plot_and_its_figures_without_controls(self):
+        printed = ["#chart", "#chart canvas", "#chart-caption", "#readout", "#statistics", "#limits", "#excursions"]
+        controls = ["#drop-zone", "#logger-bin", "#progress", "#status", ".toolbar", "#zoom-out", "#print-report",
+                    "#logger-csv", "#units", "#recordings", "#summary", "footer"]
+        try:
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme):
+                    # The plot drawn in the scheme's colours, with limits, so
+                    # that their figures and excursions are there to print.
+                    self.emulate(prefers_color_scheme=scheme)
+                    self.open_page()
+                    self.assertEqual(self.convert(EXAMPLE), "done")
+                    DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+                    self.wait_for_plot(200)
+                    DRIVER.execute_script("""
+                        document.getElementById('units-low').value = '-50';
+                        document.getElementById('units-high').value = '50';
+                        document.getElementById('units-form').requestSubmit();""")
+                    wait_for(lambda: not DRIVER.find_element(By.ID, "limits").get_attribute("hidden"), 5, "the limits")
+                    axis_share = DRIVER.execute_script(
+                        "const canvas = document.querySelector('#chart canvas').getBoundingClientRect();"
+                        "return (document.querySelector('#chart .u-over').getBoundingClientRect().left - canvas.left)"
+                        " / canvas.width")
+                    self.emulate("print", prefers_color_scheme=scheme)
+                    self.assertTrue(DRIVER.execute_script("return matchMedia('print').matches"))
+                    shown = DRIVER.execute_script("""
+                        return Object.fromEntries(arguments[0].map((selector) => {
+                          const e = document.querySelector(selector);
+                          return [selector, e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible'];
+                        }));""", printed + controls)
+                    self.assertEqual(shown, {**{s: True for s in printed}, **{s: False for s in controls}})
+                    body = DRIVER.execute_script(
+                        "const s = getComputedStyle(document.body); return [s.backgroundColor, s.color]")
+                    self.assertEqual(body, ["rgb(255, 255, 255)", "rgb(0, 0, 0)"])
+                    self.assertGreater(self.dark_pixels_left_of("#chart canvas", axis_share), 100)
+                    # The report's plot, the chart's image, likewise.
+                    self.assertTrue(DRIVER.execute_async_script("logger2csvPage.prepareReport().then(arguments[0])"))
+                    self.assertGreater(self.dark_pixels_left_of("#report img", axis_share), 100)
+                    DRIVER.execute_script("document.body.classList.remove('printing-report')")
+        finally:
+            self.emulate()
+            DRIVER.execute_script("localStorage.clear()")
+
+    def dark_pixels_left_of(self, selector, share):
+        """The dark pixels in the left `share` of an image of a plot
+        (`selector`) as the page shows it now: its y axis's numbers and label,
+        which on paper must be dark on white."""
+        png = DRIVER.find_element(By.CSS_SELECTOR, selector).screenshot_as_base64
+        return DRIVER.execute_async_script("""
+            const [png, share, done] = arguments;
+            const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+            createImageBitmap(new Blob([bytes], {type: 'image/png'})).then((bitmap) => {
+              const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+              context.drawImage(bitmap, 0, 0);
+              const data = context.getImageData(0, 0, Math.floor(bitmap.width * share) - 2, bitmap.height).data;
+              let dark = 0;
+              for (let i = 0; i < data.length; i += 4) if (Math.max(data[i], data[i + 1], data[i + 2]) < 100) dark += 1;
+              done(dark);
+            }, (error) => done(String(error)));""", png, share)
 
 def main():
     global ARGS, DRIVER, DOWNLOADS
