@@ -4,11 +4,12 @@ WebKitGTK (Selenium and WebKitWebDriver; needs a display: run under xvfb-run)
 and Firefox ESR (puppeteer-core over WebDriver BiDi, through
 firefox_bridge.mjs). All from Debian's packages and web/node_modules.
 
-    engine = open_engine("firefox", downloads)
+    engine = open_engine("firefox", downloads)   # scheme="dark": the page in the dark colour scheme
     engine.get(url); engine.upload("#logger-bin", path); engine.run("return 1 + args[0]", 1)
     engine.quit()
 """
 import json
+import os
 import pathlib
 import subprocess
 
@@ -46,8 +47,9 @@ class SeleniumEngine:
 
 
 class FirefoxEngine:
-    def __init__(self):
-        self.process = subprocess.Popen(["node", str(pathlib.Path(__file__).with_name("firefox_bridge.mjs")), str(WEB)],
+    def __init__(self, scheme=None):
+        bridge = pathlib.Path(__file__).with_name("firefox_bridge.mjs")
+        self.process = subprocess.Popen(["node", str(bridge), str(WEB), *([scheme] if scheme else [])],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def request(self, **request):
@@ -70,18 +72,37 @@ class FirefoxEngine:
     def quit(self):
         self.process.stdin.close()
         self.process.wait(timeout=60)
+        self.process.stdout.close()
 
 
-def open_engine(name, downloads):
+def open_engine(name, downloads, scheme=None):
+    """The engine `name`, its pages in the colour scheme `scheme` ("light" or
+    "dark"; None: the system's)."""
+    if scheme not in (None, "light", "dark"):
+        raise ValueError(scheme)
     if name == "chromium":
-        return SeleniumEngine(start_browser(downloads))
+        driver = start_browser(downloads)
+        if scheme:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "media": "", "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        return SeleniumEngine(driver)
     if name == "webkit":
         # The environment as it is: without a locale WebKit reports the
-        # language "C", which the page must bear.
+        # language "C", which the page must bear. WebKitGTK's colour scheme
+        # is its GTK theme's.
         options = webdriver.WebKitGTKOptions()
         options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
         options.add_argument("--automation")
-        return SeleniumEngine(webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options))
+        theme = os.environ.get("GTK_THEME")
+        if scheme:
+            os.environ["GTK_THEME"] = "Adwaita:dark" if scheme == "dark" else "Adwaita"
+        try:
+            return SeleniumEngine(webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options))
+        finally:
+            if theme is None:
+                os.environ.pop("GTK_THEME", None)
+            else:
+                os.environ["GTK_THEME"] = theme
     if name == "firefox":
-        return FirefoxEngine()
+        return FirefoxEngine(scheme)
     raise ValueError(name)

@@ -3,7 +3,9 @@
 opened from disk, against the Linux build: for each input, one file after
 another on one page, the console text the page shows and the logger.csv it
 offers must be byte for byte the program's, and the first recording is
-plotted; a file chosen while another converts replaces it entirely.
+plotted; a file chosen while another converts replaces it entirely. And
+axe-core's WCAG 2.1 A and AA checks find nothing in the page before a file
+and with the first recording plotted, in the light and the dark scheme.
 
 Usage: engines_test.py --engine NAME --page build-web/logger2csv.html --linux-build build
 WebKit needs a display: xvfb-run -a engines_test.py --engine webkit ...
@@ -16,6 +18,7 @@ import tempfile
 import time
 import unittest
 
+import accessibility
 import reference
 from browser import wait_for
 from engines import ENGINES, open_engine
@@ -110,6 +113,31 @@ class ConversionTest(unittest.TestCase):
         self.assertEqual(ENGINE.run("return logger2csvPage.csv().size"),
                          len(reference.program_run(ARGS.linux_build, EXAMPLE)[0]))
 
+
+    def test_axe_finds_no_violations_before_a_file_and_with_a_plot(self):
+        global ENGINE
+        found = {}
+        shared = ENGINE
+        try:
+            for scheme in ("light", "dark"):
+                ENGINE = open_engine(ARGS.engine, WORK / "downloads", scheme)
+                try:
+                    self.open_page()
+                    self.assertEqual(ENGINE.run("return matchMedia('(prefers-color-scheme: dark)').matches"),
+                                     scheme == "dark")
+                    found[scheme, "no file chosen"] = accessibility.axe_violations(ENGINE.run)
+                    self.choose(EXAMPLE)
+                    self.assertEqual(self.finished(), "done")
+                    wait_for(lambda: ENGINE.run("return document.getElementById('chart').dataset.points") == "3", 20,
+                             "the first recording's plot")
+                    found[scheme, "the first recording plotted"] = accessibility.axe_violations(ENGINE.run)
+                finally:
+                    ENGINE.quit()
+        finally:
+            ENGINE = shared
+        found = {state: v for state, v in found.items() if v}
+        self.assertEqual(found, {}, "\n".join(f"{scheme}, {state}:\n{accessibility.describe(v)}"
+                                             for (scheme, state), v in found.items()))
 
 def main():
     global ARGS, ENGINE, WORK

@@ -6,12 +6,13 @@
 //                                              `args` its arguments
 //   {"op": "upload", "selector": S, "path": P} choose file P in input S
 // Answers: {"value": V} or {"error": "..."}. The browser closes at the end of
-// the input. Usage: node firefox_bridge.mjs WEB_FOLDER (where node_modules is).
+// the input. Usage: node firefox_bridge.mjs WEB_FOLDER [light|dark]: WEB_FOLDER
+// is where node_modules is; light or dark sets the pages' colour scheme.
 import {createInterface} from "node:readline";
 import {pathToFileURL} from "node:url";
 import path from "node:path";
 
-const web = process.argv[2];
+const [web, scheme] = process.argv.slice(2);
 const {default: puppeteer} = await import(
   pathToFileURL(path.join(web, "node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js")));
 const browser = await puppeteer.launch({
@@ -19,7 +20,8 @@ const browser = await puppeteer.launch({
   executablePath: "/usr/bin/firefox-esr",
   headless: true,
   // Never a connection: no updates, telemetry or remote settings.
-  extraPrefsFirefox: {"app.update.enabled": false, "network.connectivity-service.enabled": false},
+  extraPrefsFirefox: {"app.update.enabled": false, "network.connectivity-service.enabled": false,
+    ...(scheme ? {"layout.css.prefers-color-scheme.content-override": scheme === "dark" ? 0 : 1} : {})},
 });
 const page = await browser.newPage();
 

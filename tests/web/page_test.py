@@ -27,8 +27,10 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import accessibility
 import reference
 from browser import start_browser, wait_for
+from engines import SeleniumEngine
 from logger_blocks import BLOCK, block, consecutive_recordings, stamp
 
 ARGS = None
@@ -1183,6 +1185,192 @@ class PageTest(unittest.TestCase):
             "fetch('data:text/plain,x').then(() => done('fetched'), () => done('refused'))")
         self.assertEqual(refused, "refused")
 
+
+    def emulate(self, media="", **features):
+        """Emulates a media type ("print") and media features, given as
+        prefers_color_scheme="dark"; none given, the browser's own again."""
+        DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": media, "features": [
+            {"name": name.replace("_", "-"), "value": value} for name, value in features.items()]})
+
+    def axe_violations(self):
+        return accessibility.axe_violations(SeleniumEngine(DRIVER).run)
+
+    def test_axe_finds_no_violations_in_light_and_dark(self):
+        found = {}  # (scheme, state): violations
+
+        def check(scheme, state):
+            violations = self.axe_violations()
+            if violations:
+                found[scheme, state] = violations
+
+        try:
+            for scheme in ("light", "dark"):
+                self.emulate(prefers_color_scheme=scheme)
+                self.open_page()
+                self.assertTrue(DRIVER.execute_script(
+                    "return matchMedia(`(prefers-color-scheme: ${arguments[0]})`).matches", scheme))
+                check(scheme, "no file chosen")
+                self.assertEqual(self.convert(EXAMPLE), "done")
+                self.wait_for_plot(3)
+                check(scheme, "the first recording plotted")
+                listbox = DRIVER.find_element(By.ID, "recordings")
+                listbox.send_keys(Keys.HOME)
+                listbox.send_keys(Keys.SHIFT + Keys.END)
+                self.wait_for_plot(219)
+                check(scheme, "every recording selected")
+                # Open: the table of the shown samples, and the units form.
+                DRIVER.find_element(By.CSS_SELECTOR, "#table-view summary").click()
+                DRIVER.find_element(By.CSS_SELECTOR, "#units summary").click()
+                self.chart_keys(Keys.HOME, Keys.ARROW_RIGHT)
+                check(scheme, "the table and the units open, the readout on a sample")
+                DRIVER.execute_script("logger2csvPage.receive({type: 'error', conversion: logger2csvPage.now()"
+                                      ".conversion, message: 'the worker failed'})")
+                self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "error")
+                check(scheme, "an error")
+                self.assertEqual(self.convert(bytes(512)), "done")
+                self.assertIn("holds no recordings", DRIVER.find_element(By.ID, "status").text)
+                check(scheme, "a file without recordings")
+        finally:
+            self.emulate()
+        self.assertEqual(found, {}, "\n".join(f"{scheme}, {state}:\n{accessibility.describe(v)}"
+                                             for (scheme, state), v in found.items()))
+
+    def test_focus_rings_and_accent_text_stand_out_in_light_and_dark(self):
+        try:
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme):
+                    self.emulate(prefers_color_scheme=scheme)
+                    self.open_page()
+                    self.assertEqual(self.convert(EXAMPLE), "done")
+                    self.wait_for_plot(3)
+                    style = DRIVER.execute_script(
+                        "const css = (selector, property) => getComputedStyle(document.querySelector(selector))"
+                        "[property]; return {background: css('body', 'backgroundColor'),"
+                        " label: css('#drop-zone label', 'color')}")
+                    background = style["background"]
+                    if scheme == "dark":
+                        self.assertLess(accessibility.luminance(background), 0.2, background)
+                    self.assertGreaterEqual(accessibility.contrast(style["label"], background), 4.5, style)
+                    # A button reached with Tab, and the focused row of the list.
+                    DRIVER.execute_script("document.activeElement.blur()")
+                    self.tab_to("zoom-out")
+                    ring = DRIVER.execute_script(
+                        "const e = document.activeElement, s = getComputedStyle(e);"
+                        "return {visible: e.matches(':focus-visible'), style: s.outlineStyle,"
+                        " width: parseFloat(s.outlineWidth), color: s.outlineColor}")
+                    self.assertEqual((ring["visible"], ring["style"]), (True, "solid"))
+                    self.assertGreaterEqual(ring["width"], 2)
+                    self.assertGreaterEqual(accessibility.contrast(ring["color"], background), 3, ring)
+                    self.tab_to("recordings", backwards=True)
+                    row = DRIVER.execute_script(
+                        "const s = getComputedStyle(document.querySelector('#recordings .focus'));"
+                        "return {style: s.outlineStyle, color: s.outlineColor, band: s.boxShadow}")
+                    self.assertEqual(row["style"], "solid")
+                    # The ring lies on a band of the page's background, within
+                    # a selected row as well.
+                    self.assertTrue(row["band"].startswith("rgb") and row["band"].endswith("inset"), row)
+                    band = row["band"][:row["band"].index(")") + 1]
+                    self.assertEqual(band, background)
+                    self.assertGreaterEqual(accessibility.contrast(row["color"], band), 3, row)
+        finally:
+            self.emulate()
+
+    def test_selection_and_buttons_show_in_forced_colours(self):
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.HOME)
+        listbox.send_keys(Keys.SHIFT + Keys.ARROW_DOWN)
+        self.wait_for_plot(11)
+        try:
+            self.emulate(forced_colors="active")
+            self.assertTrue(DRIVER.execute_script("return matchMedia('(forced-colors: active)').matches"))
+            colours = DRIVER.execute_script("""
+                const probe = document.body.appendChild(document.createElement('div'));
+                probe.style.cssText = 'forced-color-adjust: none; background: Highlight; color: HighlightText';
+                const system = getComputedStyle(probe);
+                const row = (selected) => getComputedStyle(
+                    document.querySelector(`#recordings [role=option][aria-selected="${selected}"]`));
+                const result = {highlight: system.backgroundColor, highlightText: system.color,
+                    selected: row(true).backgroundColor, selectedText: row(true).color,
+                    unselected: row(false).backgroundColor};
+                probe.remove();
+                return result;""")
+            self.assertEqual((colours["selected"], colours["selectedText"]),
+                             (colours["highlight"], colours["highlightText"]), colours)
+            self.assertNotEqual(colours["selected"], colours["unselected"], colours)
+            for element_id in ("logger-csv", "zoom-out", "save-selection", "print-report"):
+                with self.subTest(element_id):
+                    border = DRIVER.execute_script(
+                        "const s = getComputedStyle(document.getElementById(arguments[0]));"
+                        "return [s.borderTopStyle, parseFloat(s.borderTopWidth), s.borderTopColor, s.backgroundColor]",
+                        element_id)
+                    self.assertEqual(border[0], "solid", border)
+                    self.assertGreaterEqual(border[1], 1, border)
+                    self.assertNotEqual(border[2], border[3], border)
+        finally:
+            self.emulate()
+
+    def test_printed_page_shows_the_plot_and_its_figures_without_controls(self):
+        printed = ["#chart", "#chart canvas", "#chart-caption", "#readout", "#statistics", "#limits", "#excursions"]
+        controls = ["#drop-zone", "#logger-bin", "#progress", "#status", ".toolbar", "#zoom-out", "#print-report",
+                    "#logger-csv", "#units", "#recordings", "#summary", "footer", ".exports", "#save-shown", "#table-view",
+                    "#chart-hint"]
+        try:
+            for scheme in ("light", "dark"):
+                with self.subTest(scheme):
+                    # The plot drawn in the scheme's colours, with limits, so
+                    # that their figures and excursions are there to print.
+                    self.emulate(prefers_color_scheme=scheme)
+                    self.open_page()
+                    self.assertEqual(self.convert(EXAMPLE), "done")
+                    DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+                    self.wait_for_plot(200)
+                    DRIVER.execute_script("""
+                        document.getElementById('units-low').value = '-50';
+                        document.getElementById('units-high').value = '50';
+                        document.getElementById('units-form').requestSubmit();""")
+                    wait_for(lambda: not DRIVER.find_element(By.ID, "limits").get_attribute("hidden"), 5, "the limits")
+                    axis_share = DRIVER.execute_script(
+                        "const canvas = document.querySelector('#chart canvas').getBoundingClientRect();"
+                        "return (document.querySelector('#chart .u-over').getBoundingClientRect().left - canvas.left)"
+                        " / canvas.width")
+                    self.emulate("print", prefers_color_scheme=scheme)
+                    self.assertTrue(DRIVER.execute_script("return matchMedia('print').matches"))
+                    shown = DRIVER.execute_script("""
+                        return Object.fromEntries(arguments[0].map((selector) => {
+                          const e = document.querySelector(selector);
+                          return [selector, e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible'];
+                        }));""", printed + controls)
+                    self.assertEqual(shown, {**{s: True for s in printed}, **{s: False for s in controls}})
+                    body = DRIVER.execute_script(
+                        "const s = getComputedStyle(document.body); return [s.backgroundColor, s.color]")
+                    self.assertEqual(body, ["rgb(255, 255, 255)", "rgb(0, 0, 0)"])
+                    self.assertGreater(self.dark_pixels_left_of("#chart canvas", axis_share), 100)
+                    # The report's plot, the chart's image, likewise.
+                    self.assertTrue(DRIVER.execute_async_script("logger2csvPage.prepareReport().then(arguments[0])"))
+                    self.assertGreater(self.dark_pixels_left_of("#report img", axis_share), 100)
+                    DRIVER.execute_script("document.body.classList.remove('printing-report')")
+        finally:
+            self.emulate()
+            DRIVER.execute_script("localStorage.clear()")
+
+    def dark_pixels_left_of(self, selector, share):
+        """The dark pixels in the left `share` of an image of a plot
+        (`selector`) as the page shows it now: its y axis's numbers and label,
+        which on paper must be dark on white."""
+        png = DRIVER.find_element(By.CSS_SELECTOR, selector).screenshot_as_base64
+        return DRIVER.execute_async_script("""
+            const [png, share, done] = arguments;
+            const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+            createImageBitmap(new Blob([bytes], {type: 'image/png'})).then((bitmap) => {
+              const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+              context.drawImage(bitmap, 0, 0);
+              const data = context.getImageData(0, 0, Math.floor(bitmap.width * share) - 2, bitmap.height).data;
+              let dark = 0;
+              for (let i = 0; i < data.length; i += 4) if (Math.max(data[i], data[i + 1], data[i + 2]) < 100) dark += 1;
+              done(dark);
+            }, (error) => done(String(error)));""", png, share)
 
 def main():
     global ARGS, DRIVER, DOWNLOADS
