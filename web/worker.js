@@ -79,7 +79,7 @@ function latin1(bytes) {
   return text;
 }
 
-// Runs `step(bytes)` (the module's list_piece or convert_piece) on each piece
+// Runs `step(bytes)` (the module's list_piece) on each piece
 // of a slice at file offset `at`, calling `each(pieceAt, found)` after each.
 function eachPiece(slice, at, step, each) {
   const pieceBytes = converter.piece_input_capacity();
@@ -161,15 +161,24 @@ function startCsv() {
   };
 }
 
+// A slice's rows into logger.csv, a piece at a time. Between pieces the
+// worker takes the messages that came meanwhile and answers a rows request
+// at once: a slice takes about half a second to make, and a plot asked for
+// meanwhile would wait for all of it.
 async function make(message) {
   csv ??= startCsv();
   const slice = new Uint8Array(message.bytes);
-  eachPiece(slice, message.at, converter.convert_piece, () => {
+  const pieceBytes = converter.piece_input_capacity();
+  for (let from = 0; from < slice.length; from += pieceBytes) {
+    const bytes = slice.subarray(from, from + pieceBytes);
+    view(converter.piece_input(), bytes.length).set(bytes);
+    converter.convert_piece(bytes.length);
     const rows = view(converter.piece_csv(), converter.piece_csv_size());
     if (csv.used + rows.length > csv.part.length) csv.push();
     csv.part.set(rows, csv.used);
     csv.used += rows.length;
-  });
+    await answerRows();
+  }
   if (message.last) {
     csv.push();
     csv.close();
@@ -223,12 +232,45 @@ async function handle(message) {
   }
 }
 
-// One message at a time: every kind uses the module's single set of buffers.
-// The id of the newest rows request is taken when it arrives, so that those
-// it overtakes, still queued, are skipped.
-let queue = Promise.resolve();
+// One message at a time: every kind uses the module's single set of buffers,
+// and none leaves state in them for the next. A rows request goes ahead of
+// the slices waiting to be listed or made into logger.csv, and make() answers
+// it between two pieces (the first plot of 40,000 recordings came 0.6 s
+// late in half the runs when it waited for a slice). The id of the newest
+// rows request is taken when it arrives, so that those it overtakes, still
+// waiting, are skipped.
+const waitingMessages = [];
+let handling = false;
 let newestRows = null;
+
+// Lets the messages that arrived be taken, then answers the rows requests
+// among them (they wait at the front).
+const turn = new MessageChannel();
+const resumes = [];
+turn.port1.onmessage = () => resumes.shift()();
+
+async function answerRows() {
+  await new Promise((resolve) => {
+    resumes.push(resolve);
+    turn.port2.postMessage(null);
+  });
+  while (waitingMessages.length > 0 && waitingMessages[0].type === "rows") await handle(waitingMessages.shift());
+}
+
+async function handleWaiting() {
+  handling = true;
+  while (waitingMessages.length > 0) await handle(waitingMessages.shift());
+  handling = false;
+}
+
 onmessage = (event) => {
-  if (event.data.type === "rows") newestRows = event.data.id;
-  queue = queue.then(() => handle(event.data));
+  const message = event.data;
+  if (message.type === "rows") {
+    newestRows = message.id;
+    const firstSlice = waitingMessages.findIndex((waiting) => waiting.type !== "rows");
+    waitingMessages.splice(firstSlice < 0 ? waitingMessages.length : firstSlice, 0, message);
+  } else {
+    waitingMessages.push(message);
+  }
+  if (!handling) handleWaiting();
 };

@@ -573,28 +573,37 @@ class PageTest(unittest.TestCase):
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), replies)
 
     def test_only_the_newest_plot_request_is_computed(self):
-        # While logger.csv is made, the worker is busy with slices of the
-        # file; three plot requests sent on their own wait behind them, and
-        # only the newest is computed: with the first recording's plot, two
-        # replies, not four.
+        # Plot requests that arrive while the worker computes a large one
+        # wait, and only the newest of them is computed: with the first
+        # recording's plot and recording 5's, four replies, not five. The
+        # worker answers them between the pieces of logger.csv it is making.
         self.open_page()
         folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
         (folder / "logger.bin").write_bytes(make_logger_bin("random", 30000, 8))
         DRIVER.find_element(By.ID, "logger-bin").send_keys(str(folder / "logger.bin"))
         wait_for(lambda: DRIVER.execute_script("return document.body.dataset.listed === 'true'"), 30, "the list")
         self.wait_for_plot(224)
+        # Another recording chosen while logger.csv is made is plotted at
+        # once, not after the slices waiting to be made.
+        started = time.monotonic()
+        DRIVER.execute_script("logger2csvPage.select(5, 5)")
+        wait_for(lambda: DRIVER.execute_script(
+            "return logger2csvPage.now().plot.parts[0].recording.offset === 5 * 256"), 10, "the plot of recording 5")
+        self.assertLess(time.monotonic() - started, 0.4)
+        self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
         DRIVER.execute_async_script("""
             const done = arguments[0];
             const page = logger2csvPage;
-            const ask = (k) => { page.select(0, k); if (k < 3) setTimeout(() => ask(k + 1), 10); else done(); };
-            ask(1);""")
+            const ask = (k) => { page.select(0, 1999 - k); if (k < 2) setTimeout(() => ask(k + 1), 50); else done(); };
+            ask(0);""")
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
+        self.wait_for_plot(1998 * 224)
+        time.sleep(0.5)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 4)
         self.assertEqual(wait_for(lambda: DRIVER.execute_script(
             "const s = document.body.dataset.state; return s === 'done' || s === 'error' ? s : null"), 60,
             "the conversion"), "done")
-        self.wait_for_plot(4 * 224)
-        time.sleep(0.5)
-        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 2)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 4)
 
     def test_saved_files_give_back_their_memory(self):
         self.open_page()

@@ -233,15 +233,26 @@ function fail(message) {
   setState("error", message);
 }
 
-// A recording from the worker's three numbers and its console line,
-// "header,start,stop"; the header text may itself hold commas, the stamps
-// never do.
-function listed(entries, i, line) {
+// A recording from the worker's three numbers, its two stamps and its
+// console line, "header,start,stop"; the header text may itself hold commas,
+// the stamps never do. The stamps' dates are worked out when first asked for
+// (for rows in view, the caption, the legend), not for every recording as it
+// is listed: 40,000 of them cost the page's thread about 0.1 s.
+function listed(entries, stamps, i, line) {
   const stopComma = line.lastIndexOf(",");
   const startComma = line.lastIndexOf(",", stopComma - 1);
+  let start, stop;  // undefined until asked for
   return {offset: entries[3 * i], statedCount: entries[3 * i + 1], rowCount: entries[3 * i + 2],
     header: line.slice(0, startComma), startText: line.slice(startComma + 1, stopComma),
-    stopText: line.slice(stopComma + 1)};
+    stopText: line.slice(stopComma + 1),
+    get startSeconds() {
+      if (start === undefined) start = stampSeconds(stamps.subarray(2 * i * stampSize, (2 * i + 1) * stampSize));
+      return start;
+    },
+    get stopSeconds() {
+      if (stop === undefined) stop = stampSeconds(stamps.subarray((2 * i + 1) * stampSize, (2 * i + 2) * stampSize));
+      return stop;
+    }};
 }
 
 function addListed(message) {
@@ -249,10 +260,7 @@ function addListed(message) {
   consoleText.push(message.console);
   const lines = message.console.split("\n");
   for (let i = 0; i < message.recordings.length / 3; i++) {
-    const recording = listed(message.recordings, i, lines[i]);
-    recording.startSeconds = stampSeconds(message.stamps.subarray(2 * i * stampSize, (2 * i + 1) * stampSize));
-    recording.stopSeconds = stampSeconds(message.stamps.subarray((2 * i + 1) * stampSize, (2 * i + 2) * stampSize));
-    recordings.push(recording);
+    recordings.push(listed(message.recordings, message.stamps, i, lines[i]));
   }
   scheduleRenderList();
 }
