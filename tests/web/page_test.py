@@ -211,6 +211,14 @@ class PageTest(unittest.TestCase):
             " && (arguments[0] === '0' || c.dataset.range !== undefined)",
             str(points), axis), 20, f"a plot of {points} points")
 
+    def plot_wave(self):
+        """Opens the page on the example and plots its last recording, the
+        wave of 200 samples half a second apart."""
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+        self.wait_for_plot(200)
+
     def fields(self, list_id):
         return DRIVER.execute_script(
             "return Object.fromEntries([...document.querySelectorAll(`#${arguments[0]} dd`)]"
@@ -424,10 +432,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.chart_range(), [0.0, 40.0])
 
     def test_zoom_changes_the_range_and_reset_restores_it(self):
-        self.open_page()
-        self.assertEqual(self.convert(EXAMPLE), "done")
-        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
-        self.wait_for_plot(200)
+        self.plot_wave()
         whole = self.chart_range()
         start = stamp_date(recordings_in(EXAMPLE)[4]["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
         self.assertEqual(whole, [start, start + 99.5])
@@ -535,10 +540,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.fields("readout")["clock"], clock_text(datetime.datetime(2014, 1, 23, 8), csv_rows(csv)[2][1]))
 
     def test_statistics_count_exactly_the_samples_shown(self):
-        self.open_page()
-        self.assertEqual(self.convert(EXAMPLE), "done")
-        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
-        self.wait_for_plot(200)
+        self.plot_wave()
         start = stamp_date(recordings_in(EXAMPLE)[4]["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
         # The first 10.2 s of samples 0.5 s apart hold 21; ranges ending a
         # hundredth either side of a sample, and between samples.
@@ -718,10 +720,7 @@ class PageTest(unittest.TestCase):
                            f"{(min if kind == 'below' else max)(values[first:last + 1]):.2f} °C")
                           for kind, first, last in runs])
         # The setting is kept by the browser for this logger.
-        self.open_page()
-        self.assertEqual(self.convert(EXAMPLE), "done")
-        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
-        self.wait_for_plot(200)
+        self.plot_wave()
         wait_for(lambda: not DRIVER.find_element(By.ID, "limits").get_attribute("hidden"), 5, "the kept setting")
         self.assertEqual(self.fields("limits"), limits)
 
@@ -817,10 +816,7 @@ class PageTest(unittest.TestCase):
         """The shown range and the whole selection saved as CSV under names
         that say so; the PNG of the range shown with a title, black on white
         even in the dark scheme."""
-        self.open_page()
-        self.assertEqual(self.convert(EXAMPLE), "done")
-        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
-        self.wait_for_plot(200)
+        self.plot_wave()
         start = self.chart_range()[0]
         DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[0] + 10.2)", start)
         self.clear_downloads()
@@ -979,10 +975,7 @@ class PageTest(unittest.TestCase):
     def test_table_of_the_shown_samples(self):
         """The chart's text alternative lists exactly the samples in the
         shown range, scrolled to its end from the keyboard."""
-        self.open_page()
-        self.assertEqual(self.convert(EXAMPLE), "done")
-        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
-        self.wait_for_plot(200)
+        self.plot_wave()
         DRIVER.find_element(By.CSS_SELECTOR, "#table-view summary").click()
         table = DRIVER.find_element(By.ID, "samples")
         self.assertEqual(table.get_attribute("aria-rowcount"), "201")
@@ -1009,10 +1002,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(rows()[-1], expected(22, 22))
 
     def test_pinch_and_drag_on_a_touch_screen(self):
-        self.open_page()
-        self.assertEqual(self.convert(EXAMPLE), "done")
-        DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
-        self.wait_for_plot(200)
+        self.plot_wave()
         whole = self.chart_range()
         box = DRIVER.execute_script(
             "const r = document.querySelector('#chart .u-over').getBoundingClientRect();"
