@@ -7,38 +7,6 @@
 
 export const gasConstant = 8.314462618;  // J/(mol·K)
 
-// Of `values` (converted), with `low` and/or `high` (null for none): the
-// counts below, within and above.
-export function bandCounts(values, low, high) {
-  let below = 0, above = 0;
-  for (const v of values) {
-    if (low !== null && v < low) below++;
-    else if (high !== null && v > high) above++;
-  }
-  return {below, within: values.length - below - above, above};
-}
-
-// The runs of samples beyond a limit: [{kind: "below"|"above", first, last,
-// extreme}], first and last indices into `values`, extreme the lowest or
-// highest value of the run.
-export function excursions(values, low, high) {
-  const runs = [];
-  let run = null;
-  values.forEach((v, i) => {
-    const kind = low !== null && v < low ? "below" : high !== null && v > high ? "above" : null;
-    if (run && run.kind !== kind) {
-      runs.push(run);
-      run = null;
-    }
-    if (!kind) return;
-    if (!run) run = {kind, first: i, last: i, extreme: v};
-    run.last = i;
-    run.extreme = kind === "below" ? Math.min(run.extreme, v) : Math.max(run.extreme, v);
-  });
-  if (run) runs.push(run);
-  return runs;
-}
-
 // Mean kinetic temperature, in kelvin, of temperatures in kelvin, with the
 // activation energy in kJ/mol: ΔH/R / -ln(mean of exp(-ΔH/(R·T))). null for
 // none.

@@ -2,7 +2,7 @@ import {test} from "node:test";
 import assert from "node:assert/strict";
 import {convert, decimalsOf, valueText, formulaText, checkedSetting, settingsJson, parseSettings, settingFor,
   loggerKey, recordingKey, kelvin, isTemperature, defaultActivationEnergy} from "../src/units.js";
-import {bandCounts, excursions, meanKineticKelvin, gasConstant, rangeLimits} from "../src/limits.js";
+import {meanKineticKelvin, gasConstant, rangeLimits} from "../src/limits.js";
 
 const celsius = {scale: 0.25, offset: 5, unit: "°C", low: 2, high: 8, activationEnergy: defaultActivationEnergy};
 
@@ -52,6 +52,12 @@ test("temperatures in kelvin", () => {
   assert.ok(isTemperature("°C") && !isTemperature("%RH"));
 });
 
+// The limits of `values`, one recording a second apart, all shown.
+function limitsOf(values, low, high) {
+  const plot = {parts: [{times: {interval: 1}}], count: values.length, y: values, owner: values.map(() => 0)};
+  return rangeLimits(plot, 0, values.length - 1, {low, high, unit: "", activationEnergy: 83.144}, () => null);
+}
+
 test("time below, within and above the limits, a value equal to a limit within", () => {
   const cases = [
     ["both limits", [1, 2, 5, 8, 9, 3], 2, 8, {below: 1, within: 4, above: 1}],
@@ -60,7 +66,7 @@ test("time below, within and above the limits, a value equal to a limit within",
     ["none", [1, 9], null, null, {below: 0, within: 2, above: 0}],
     ["no samples", [], 2, 8, {below: 0, within: 0, above: 0}],
   ];
-  for (const [name, values, low, high, counts] of cases) assert.deepEqual(bandCounts(values, low, high), counts, name);
+  for (const [name, values, low, high, counts] of cases) assert.deepEqual(limitsOf(values, low, high).seconds, counts, name);
 });
 
 test("excursions at the edges: starting and ending beyond, one sample, equal to a limit, from below to above", () => {
@@ -76,7 +82,10 @@ test("excursions at the edges: starting and ending beyond, one sample, equal to 
     ["all beyond", [0, -1, 1], 2, null, [{kind: "below", first: 0, last: 2, extreme: -1}]],
     ["no limits", [0, 100], null, null, []],
   ];
-  for (const [name, values, low, high, runs] of cases) assert.deepEqual(excursions(values, low, high), runs, name);
+  for (const [name, values, low, high, runs] of cases) {
+    // Each sample counts one interval, here a second.
+    assert.deepEqual(limitsOf(values, low, high).runs, runs.map((r) => ({...r, seconds: r.last - r.first + 1})), name);
+  }
 });
 
 test("mean kinetic temperature against values worked by hand", () => {
