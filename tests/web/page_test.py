@@ -320,7 +320,7 @@ class PageTest(unittest.TestCase):
         self.wait_for_plot(219)
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-selection").click()
-        saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH.csv")))
+        saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH-and-4-more.csv")))
         self.assertEqual(len(saved), 1 + 219)
         self.assertEqual({row[0] for row in saved[1:]}, {r["header"] for r in recordings_in(EXAMPLE)} - {
             "LoggeEMPTY-01"})
@@ -799,7 +799,8 @@ class PageTest(unittest.TestCase):
                 self.wait_for_plot(len(rows))
                 self.clear_downloads()
                 DRIVER.find_element(By.ID, "save-selection").click()
-                saved = list(csv_module_rows(self.downloaded(first_name)))
+                saved = list(csv_module_rows(self.downloaded(first_name.replace(".csv",
+                                                                                f"-and-{len(found) - 1}-more.csv"))))
                 expected = [["recording", "date_time", "elapsed_seconds", "value"]]
                 at = 0
                 for recording in found:
@@ -844,7 +845,7 @@ class PageTest(unittest.TestCase):
         DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[0] + 5)", night)
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-png").click()
-        self.assertEqual(decode_png(self.downloaded("LoggeABCDEFGH.png"))[0], canvas[0])
+        self.assertEqual(decode_png(self.downloaded("LoggeABCDEFGH-and-1-more.png"))[0], canvas[0])
         self.assertGreater(height, canvas[1] + 30, "no room for a title")
         self.assertEqual(pixels(0, 0), (255, 255, 255, 255))
         self.assertEqual(pixels(width - 1, height - 1), (255, 255, 255, 255))
@@ -924,7 +925,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual([colour for _, colour in legend], strokes[:4])
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-selection").click()
-        saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH.csv")))
+        saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH-and-3-more.csv")))
         self.assertEqual([row[0] for row in saved[1:]],
                          [found[i]["header"] for i in (0, 1, 3, 4) for _ in range(found[i]["rows"])])
         # From the keyboard: Ctrl+arrows move without choosing, Space adds or
@@ -1001,6 +1002,28 @@ class PageTest(unittest.TestCase):
         wait_for(lambda: rows()[-1][0] == 22, 5, "the last row")
         self.assertEqual(rows()[-1], expected(22, 22))
 
+    def test_a_recording_of_one_sample_is_drawn_and_reached(self):
+        """Alone: a second either side of it, not the chart's own range of a
+        single time. After another: its point is the plot's last, reached by
+        End, and the range ends on it."""
+        three = block(b"LoggeTHREE-01", [1, 2, 3], start=stamp(0x14, 0x03, 0x05, 0x10, 0x00, 0x00),
+                      stop=stamp(0x14, 0x03, 0x05, 0x10, 0x00, 0x29))
+        one = block(b"LoggeONE-0001", [57], start=stamp(0x14, 0x03, 0x05, 0x10, 0x01, 0x00),
+                    stop=stamp(0x14, 0x03, 0x05, 0x10, 0x01, 0x00))
+        self.open_page()
+        self.assertEqual(self.convert(three + one), "done")
+        at = datetime.datetime(2014, 3, 5, 10, 1, tzinfo=datetime.timezone.utc).timestamp()
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.END)
+        self.wait_for_plot(1)
+        self.assertEqual(self.chart_range(), [at - 1, at + 1])
+        listbox.send_keys(Keys.SHIFT + Keys.HOME)
+        self.wait_for_plot(4)
+        self.assertEqual(self.chart_range()[1], at)
+        self.chart_keys(Keys.END)
+        self.assertEqual((self.fields("readout")["recording"], self.fields("readout")["sample"]), ("LoggeONE-0001", "1 of 1"))
+        self.assertEqual(self.fields("statistics")["samples"], "4")
+
     def test_pinch_and_drag_on_a_touch_screen(self):
         self.plot_wave()
         whole = self.chart_range()
@@ -1064,9 +1087,20 @@ class PageTest(unittest.TestCase):
             hints = DRIVER.execute_script(
                 "return [...document.querySelectorAll('.fine, .coarse')].filter(e => e.offsetParent !== null)"
                 ".map(e => e.textContent.replace(/\\s+/g, ' ').trim())")
-            self.assertEqual(hints[:2], ["Tap a recording to plot it.",
-                                         "Pinch to zoom, drag sideways to move, tap a point for its values."])
-            self.assertFalse(any("drop" in hint or "Ctrl" in hint or "Shift" in hint for hint in hints), hints)
+            self.assertEqual(hints, ["Tap a recording to plot it; with “Choose several” on, each tap adds or takes out one.",
+                                     "Choose several",
+                                     "Pinch to zoom, drag sideways to move, tap a point for its values."])
+            # Several recordings chosen by taps, with "Choose several" on.
+            choose_several = DRIVER.find_element(By.CSS_SELECTOR, "label:has(#choose-several)")
+            choose_several.click()
+            for index in (1, 3):
+                DRIVER.find_element(By.CSS_SELECTOR, f"#recordings [role=option][data-index='{index}']").click()
+            self.assertEqual(self.selected_rows(), [0, 1, 3])
+            choose_several.click()
+            DRIVER.find_element(By.CSS_SELECTOR, "#recordings [role=option][data-index='2']").click()
+            self.assertEqual(self.selected_rows(), [2])
+            DRIVER.execute_script("logger2csvPage.select(0, 0)")
+            self.wait_for_plot(3)
             self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "#drop-zone p").text, "Choose logger.bin.")
             chart, listbox, readout = (DRIVER.execute_script(
                 "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
@@ -1102,7 +1136,7 @@ class PageTest(unittest.TestCase):
         self.tab_to("save-selection")
         self.clear_downloads()
         ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
-        saved = list(csv_module_rows(self.downloaded("LoggeNIGHT-01.csv")))
+        saved = list(csv_module_rows(self.downloaded("LoggeNIGHT-01-and-1-more.csv")))
         self.assertEqual(len(saved), 1 + 16)
         self.assertEqual(saved[5][1], "2014-01-14T00:00:00.00")
 

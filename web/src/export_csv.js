@@ -58,7 +58,8 @@ export function selectionCsv(parts, points = null) {
 // when set, the value in its unit.
 export function selectionSheet(parts, points = null) {
   const unitColumn = valueColumn(parts);
-  const header = ["recording", "date_time", "elapsed_seconds", "raw", ...(unitColumn ? [unitColumn] : [])];
+  // Named as in the CSV: the raw sample is "value" when it is the only one.
+  const header = ["recording", "date_time", "elapsed_seconds", unitColumn ? "raw" : "value", ...(unitColumn ? [unitColumn] : [])];
   const rows = samplesInFileOrder(parts, points).map(([part, i]) => {
     const {start, hundredths} = part.times;
     const raw = part.samples[i];
@@ -70,8 +71,10 @@ export function selectionSheet(parts, points = null) {
   return {header, rows};
 }
 
-// A file name from a header text: letters, digits, "-" and "_" kept, anything
-// else "_"; "recording" for an empty one.
-export function fileName(header, extension) {
-  return `${header.replace(/[^A-Za-z0-9_-]/g, "_") || "recording"}.${extension}`;
+// A file name from a header text, without the spaces that pad it: letters,
+// digits, "-" and "_" kept, anything else "_"; "recording" for an empty one.
+// `more` other recordings in the file are named too.
+export function fileName(header, extension, more = 0) {
+  const base = header.trim().replace(/[^A-Za-z0-9_-]/g, "_") || "recording";
+  return `${base}${more > 0 ? `-and-${more}-more` : ""}.${extension}`;
 }

@@ -56,6 +56,7 @@ const page = {
   csvSize: document.getElementById("csv-size"),
   list: document.getElementById("recordings"),
   listMessage: document.getElementById("list-message"),
+  chooseSeveral: document.getElementById("choose-several"),
   listRows: document.querySelector("#recordings .rows"),
   chart: document.getElementById("chart"),
   caption: document.getElementById("chart-caption"),
@@ -275,7 +276,8 @@ function fileRemarks(file) {
       `recordings, one block of ${blockSize} bytes each.`);
   } else if (recordings.length === 0) {
     remarks.push(`${file.name} holds no recordings: is this a logger.bin? A logger.bin holds a data logger's ` +
-      `recordings, one block of ${blockSize} bytes each, and none of its blocks is one.`);
+      `recordings, one block of ${blockSize} bytes each, and ` +
+      `${file.size < blockSize ? "this file is shorter than one block." : "none of its blocks is one."}`);
   }
   const rest = file.size % blockSize;
   if (rest === 1) remarks.push("The last byte is not a whole block and was not read.");
@@ -352,7 +354,7 @@ function select(anchor, focus) {
 
 function clicked(index, event) {
   const count = recordings.length;
-  const add = event.ctrlKey || event.metaKey;
+  const add = event.ctrlKey || event.metaKey || page.chooseSeveral.checked;
   if (event.shiftKey) choose(extend(selection, index, count, maxSelected, add));
   else if (add) choose(toggle(selection, index, count, maxSelected));
   else choose(only(index, count));
@@ -371,7 +373,11 @@ page.list.addEventListener("keydown", (event) => {
   if (event.key in moves) focus = selection.focus + moves[event.key];
   else if (event.key === "Home") focus = 0;
   else if (event.key === "End") focus = count - 1;
-  else if (event.key === " ") {
+  else if (event.key === "a" && add) {
+    event.preventDefault();
+    choose(extend(only(0, count), count - 1, count, maxSelected));
+    return;
+  } else if (event.key === " ") {
     event.preventDefault();
     if (selection.focus >= 0) choose(toggle(selection, selection.focus, count, maxSelected));
     return;
@@ -498,6 +504,8 @@ function showPlot(items, indices, keepRange = null) {
   page.chart.dataset.axis = plot.axis;
   page.chart.dataset.points = String(samples);
   if (samples === 0) {
+    page.note.textContent = [page.note.textContent,
+      plot.parts.length === 1 ? "It holds no samples." : "They hold no samples."].filter(Boolean).join(" ");
     showStatistics();
     return;
   }
@@ -517,7 +525,9 @@ function showPlot(items, indices, keepRange = null) {
     over.addEventListener(name, touched);
   }
   over.addEventListener("pointermove", () => { keyboardIndex = null; });
-  if (keepRange) chart.setScale("x", keepRange);
+  // The whole range set, not left to the chart: of a single sample it would
+  // make years.
+  chart.setScale("x", keepRange ?? fullRange(plot));
   rangeChanged(chart);
   showUnits();
   if (document.activeElement === page.chart) moveReadout(shownPoints().from);
@@ -648,11 +658,13 @@ function touched(event) {
     }
     touches.set(event.pointerId, {from: x, to: x});
     for (const finger of touches.values()) finger.from = finger.to;
-    gesture = {start: {min: chart.scales.x.min, max: chart.scales.x.max}, moved: touches.size > 1};
+    gesture = {start: {min: chart.scales.x.min, max: chart.scales.x.max}, moved: touches.size > 1, y: event.offsetY};
   } else if (event.type === "pointermove" && touches.has(event.pointerId)) {
     touches.get(event.pointerId).to = x;
     const fingers = [...touches.values()];
-    if (fingers.some((f) => Math.abs(f.to - f.from) > tapSlop)) gesture.moved = true;
+    if (fingers.some((f) => Math.abs(f.to - f.from) > tapSlop) || Math.abs(event.offsetY - gesture.y) > tapSlop) {
+      gesture.moved = true;
+    }
     if (!gesture.moved) return;
     event.preventDefault();
     chart.setScale("x", touchRange(gesture.start, fingers.map((f) => f.from), fingers.map((f) => f.to),
@@ -713,10 +725,14 @@ function shownSpanText() {
     `(${plural(statistics.count, "sample")})` : "no samples in the range shown";
 }
 
+// A point's time: on the clock its date and time; on elapsed seconds its
+// seconds in its recording, named when there are several.
 function pointTime(index) {
   const clock = shown.axis === "clock" ? pointClock(shown, index) : null;
   if (clock !== null) return clockText(clock);
-  return `${elapsedText(shown.parts[shown.owner[index]].times.hundredths[shown.sample[index]])} s`;
+  const part = shown.parts[shown.owner[index]];
+  const seconds = `${elapsedText(part.times.hundredths[shown.sample[index]])} s`;
+  return shown.parts.length > 1 ? `${seconds} of ${part.recording.header.trim()}` : seconds;
 }
 
 function showStatistics() {
@@ -972,7 +988,7 @@ page.elapsedAxis.addEventListener("change", () => {
 
 function shownFileName(extension) {
   const first = shown.parts.reduce((a, b) => (a.recording.offset <= b.recording.offset ? a : b));
-  return fileName(first.recording.header, extension);
+  return fileName(first.recording.header, extension, shown.parts.length - 1);
 }
 
 function save(blob, name) {

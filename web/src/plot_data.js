@@ -24,6 +24,10 @@ export function buildPlot(parts, elapsedAxis) {
   let note = "";
   if (elapsedAxis) {
     axis = "elapsed";
+    if (parts.length > 1) {
+      note = "On elapsed seconds the recordings are laid end to end, each from its own start; the readout, " +
+        "the table and the statistics give a sample's elapsed seconds in its recording.";
+    }
   } else if (parts.some((part) => part.times.start === null)) {
     axis = "elapsed";
     note = parts.length === 1 ? "Its start stamp is not a valid date, so it is plotted against elapsed seconds." :
@@ -54,7 +58,9 @@ export function buildPlot(parts, elapsedAxis) {
     // end to end, each one interval (at least 1 s) after the last.
     const base = axis === "clock" ? part.times.start * 100 : parts.length === 1 ? 0 : next - low;
     if (n > 0) {
-      t[n] = Math.max(t[n - 1], base + low);
+      // The gap halfway: at the next recording's first time, it would take
+      // that x from its sample (the chart finds the first of equal xs).
+      t[n] = Math.max(t[n - 1], Math.floor((t[n - 1] + base + low) / 2));
       y[n] = null;
       owner[n] = -1;
       n++;

@@ -1,6 +1,6 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {csvField, selectionCsv, selectionSheet, fileName} from "../src/export_csv.js";
+import {csvField, csvHeader, selectionCsv, selectionSheet, fileName} from "../src/export_csv.js";
 import {recordingTimes} from "../src/recording_times.js";
 import {stamp, recording} from "./helpers.js";
 
@@ -44,10 +44,11 @@ test("the selection in file order with the viewer's times", () => {
   assert.equal(lines.at(-2), "LoggeSECOND-1,2014-01-26T05:09:21.00,200700.00,-128");
 });
 
-test("file names from header texts", () => {
-  for (const [header, name] of [["LoggeABCDEFGH", "LoggeABCDEFGH.csv"], ["Logge,a\"b,c/d", "Logge_a_b_c_d.csv"],
-    ["Logge-_x y", "Logge-_x_y.csv"], ["", "recording.csv"]]) {
-    assert.equal(fileName(header, "csv"), name);
+test("file names from header texts, the padding left out, and how many more recordings the file holds", () => {
+  for (const [header, more, name] of [["LoggeABCDEFGH", 0, "LoggeABCDEFGH.csv"], ["Logge,a\"b,c/d", 0, "Logge_a_b_c_d.csv"],
+    ["Logge-_x y", 0, "Logge-_x_y.csv"], ["", 0, "recording.csv"], ["LoggeREC-02  ", 0, "LoggeREC-02.csv"],
+    ["LoggeREC-02  ", 3, "LoggeREC-02-and-3-more.csv"], ["   ", 1, "recording-and-1-more.csv"]]) {
+    assert.equal(fileName(header, "csv", more), name);
   }
 });
 
@@ -67,5 +68,6 @@ test("exports with unit settings: the raw sample, then the value named by its fo
   assert.deepEqual(sheet.header, ["recording", "date_time", "elapsed_seconds", "raw", "value (°C) = raw × 0.25 + 5"]);
   const start = Date.UTC(2014, 1, 3, 10, 15) / 10;
   assert.deepEqual(sheet.rows, [["LoggeWAVE-200", {date: start + 50}, 0.5, 0, 5], ["LoggeWAVE-200", {date: start + 100}, 1, 1, 5.25]]);
-  assert.deepEqual(selectionSheet([{...wave, setting: null}]).header, ["recording", "date_time", "elapsed_seconds", "raw"]);
+  // Without settings, the workbook's columns are the CSV's.
+  assert.deepEqual(selectionSheet([{...wave, setting: null}]).header, csvHeader.split(","));
 });

@@ -29,6 +29,7 @@ test("the axis: the clock when every start stamp is a date and nothing overlaps"
     ["one of several", [morning(), noDate()], false, "elapsed", "Some start stamps are not valid dates"],
     ["overlapping", [morning(), morning()], false, "elapsed", "overlap in time"],
     ["asked for", [morning()], true, "elapsed", ""],
+    ["asked for, several: end to end, said", [morning(), noon()], true, "elapsed", "laid end to end"],
   ];
   for (const [name, parts, elapsedAxis, axis, note] of cases) {
     const plot = buildPlot(parts, elapsedAxis);
@@ -37,12 +38,13 @@ test("the axis: the clock when every start stamp is a date and nothing overlaps"
   }
 });
 
-test("points on the clock: the recordings in time order with a gap between", () => {
+test("points on the clock: the recordings in time order with a gap halfway between", () => {
   const [first, second] = [morning(), noon()];
   const plot = buildPlot([second, first], false);
   const at = stampSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100;
   const noonAt = stampSeconds(stamp(14, 1, 13, 12, 0, 0)) * 100;
-  assert.deepEqual([...plot.t], [at, at + 1000, at + 2000, at + 3000, noonAt, noonAt, noonAt + 1000]);
+  const gap = at + 3000 + (noonAt - at - 3000) / 2;
+  assert.deepEqual([...plot.t], [at, at + 1000, at + 2000, at + 3000, gap, noonAt, noonAt + 1000]);
   assert.deepEqual([...plot.x], [...plot.t].map((t) => t / 100));
   assert.deepEqual(plot.y, [-3, -2, -1, 0, null, -3, -2]);
   assert.deepEqual([...plot.owner], [0, 0, 0, 0, -1, 1, 1]);
@@ -61,8 +63,9 @@ test("points on elapsed seconds: one recording its own, several end to end", () 
   const alone = buildPlot([morning()], true);
   assert.deepEqual([...alone.t], [0, 1000, 2000, 3000]);
   const several = buildPlot([morning(), noDate()], false);
-  // The second begins one interval (10 s) after the first ended, a gap point between.
-  assert.deepEqual([...several.t], [0, 1000, 2000, 3000, 4000, 4000, 5000, 6000, 7000]);
+  // The second begins one interval (10 s) after the first ended, a gap point
+  // halfway between: no x is two points'.
+  assert.deepEqual([...several.t], [0, 1000, 2000, 3000, 3500, 4000, 5000, 6000, 7000]);
   assert.equal(pointClock(several, 5), null);
   assert.equal(pointClock(several, 1), stampSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100 + 1000);
 });
