@@ -920,9 +920,22 @@ class PageTest(unittest.TestCase):
             "LoggeABCDEFGH, 2014-01-13 09:30:05", "LoggeNIGHT-01, 2014-01-13 23:59:50",
             "LoggeEMPTY-01, 2014-02-02 08:00:00", "LoggeWAVE-200, 2014-02-03 10:15:00"])
         self.assertEqual(len({colour for _, colour in legend}), 4)
-        # The chart draws each recording in its legend's colour.
+        # The chart draws each recording in its legend's colour, and again in
+        # the dark scheme's when the system switches to it.
         strokes = DRIVER.execute_script("return logger2csvPage.now().strokes")
         self.assertEqual([colour for _, colour in legend], strokes[:4])
+        DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme",
+                                                                           "value": "dark"}]})
+        try:
+            wait_for(lambda: DRIVER.execute_script("return logger2csvPage.now().strokes[0]") != strokes[0], 5,
+                     "the dark scheme's colours")
+            dark = DRIVER.execute_script(
+                "return [logger2csvPage.now().strokes, [...document.querySelectorAll('#legend li')]"
+                ".map(li => li.dataset.colour)]")
+            self.assertEqual(dark[1], dark[0][:4])
+            self.assertEqual(self.selected_rows(), [0, 1, 3, 4])
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-selection").click()
         saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH-and-3-more.csv")))

@@ -542,6 +542,9 @@ function chartHeightNow() {
 }
 
 window.addEventListener("resize", () => { if (chart) chart.setSize({width: chartWidth(), height: chartHeightNow()}); });
+// The plot drawn again in the colours of a scheme the system switches to
+// (at dusk, say) while the page is open.
+matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => redraw());
 
 // The points in the shown range.
 function shownPoints() {
