@@ -79,14 +79,15 @@ function latin1(bytes) {
   return text;
 }
 
-// Runs `step(bytes)` (the module's list_piece) on each piece
-// of a slice at file offset `at`, calling `each(pieceAt, found)` after each.
-function eachPiece(slice, at, step, each) {
+// Runs `step(bytes)` (the module's list_piece or convert_piece) on each piece
+// of a slice at file offset `at`, calling `each(pieceAt, found)` after each
+// and waiting for what it returns.
+async function eachPiece(slice, at, step, each) {
   const pieceBytes = converter.piece_input_capacity();
   for (let from = 0; from < slice.length; from += pieceBytes) {
     const bytes = slice.subarray(from, from + pieceBytes);
     view(converter.piece_input(), bytes.length).set(bytes);
-    each(at + from, step(bytes.length));
+    await each(at + from, step(bytes.length));
   }
 }
 
@@ -112,10 +113,10 @@ function stampsOf(slice, at, entries) {
   return stamps;
 }
 
-function list(message) {
+async function list(message) {
   const slice = new Uint8Array(message.bytes);
   const pieceBytes = converter.piece_input_capacity();
-  eachPiece(slice, message.at, converter.list_piece, (pieceAt, count) => {
+  await eachPiece(slice, message.at, converter.list_piece, (pieceAt, count) => {
     const recordings = found(pieceAt, count);
     const stamps = stampsOf(slice, message.at, recordings);
     const end = Math.min(pieceAt + pieceBytes, message.at + slice.length);
@@ -168,17 +169,13 @@ function startCsv() {
 async function make(message) {
   csv ??= startCsv();
   const slice = new Uint8Array(message.bytes);
-  const pieceBytes = converter.piece_input_capacity();
-  for (let from = 0; from < slice.length; from += pieceBytes) {
-    const bytes = slice.subarray(from, from + pieceBytes);
-    view(converter.piece_input(), bytes.length).set(bytes);
-    converter.convert_piece(bytes.length);
+  await eachPiece(slice, message.at, converter.convert_piece, () => {
     const rows = view(converter.piece_csv(), converter.piece_csv_size());
     if (csv.used + rows.length > csv.part.length) csv.push();
     csv.part.set(rows, csv.used);
     csv.used += rows.length;
-    await answerRows();
-  }
+    return answerRows();
+  });
   if (message.last) {
     csv.push();
     csv.close();
@@ -221,7 +218,7 @@ function recordingsAt(offsets, blocks) {
 async function handle(message) {
   try {
     converter ??= await loadConverter();
-    if (message.type === "list") list(message);
+    if (message.type === "list") await list(message);
     else if (message.type === "csv") await make(message);
     else if (message.type === "rows" && message.id === newestRows) {
       const {recordings, transfers} = recordingsAt(message.offsets, message.blocks);

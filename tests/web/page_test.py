@@ -827,13 +827,12 @@ class PageTest(unittest.TestCase):
         whole = list(csv_module_rows(self.downloaded("LoggeWAVE-200.csv")))
         self.assertEqual(len(whole), 1 + 200)
         self.assertEqual(shown, whole[:1 + 21])  # 0 to 10.0 s, every half second
-        DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme",
-                                                                           "value": "dark"}]})
+        self.emulate(prefers_color_scheme="dark")
         try:
             DRIVER.find_element(By.ID, "save-png").click()
             width, height, pixels = decode_png(self.downloaded("LoggeWAVE-200.png"))
         finally:
-            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            self.emulate()
         canvas = DRIVER.execute_script("const c = document.querySelector('#chart canvas'); return [c.width, c.height]")
         self.assertEqual(width, canvas[0])
         # Two recordings, the range shown beginning where the second does (the
@@ -924,8 +923,7 @@ class PageTest(unittest.TestCase):
         # the dark scheme's when the system switches to it.
         strokes = DRIVER.execute_script("return logger2csvPage.now().strokes")
         self.assertEqual([colour for _, colour in legend], strokes[:4])
-        DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme",
-                                                                           "value": "dark"}]})
+        self.emulate(prefers_color_scheme="dark")
         try:
             wait_for(lambda: DRIVER.execute_script("return logger2csvPage.now().strokes[0]") != strokes[0], 5,
                      "the dark scheme's colours")
@@ -935,7 +933,7 @@ class PageTest(unittest.TestCase):
             self.assertEqual(dark[1], dark[0][:4])
             self.assertEqual(self.selected_rows(), [0, 1, 3, 4])
         finally:
-            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            self.emulate()
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-selection").click()
         saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH-and-3-more.csv")))

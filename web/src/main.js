@@ -28,7 +28,7 @@ import {recordingTimes, spanText, elapsedText} from "./recording_times.js";
 import {buildPlot, pointClock} from "./plot_data.js";
 import {shownRange} from "./ranges.js";
 import {rangeStatistics, numberText, intervalText} from "./statistics.js";
-import {selectionCsv, fileName} from "./export_csv.js";
+import {selectionCsv, selectionSheet, fileName} from "./export_csv.js";
 import {createList, plural} from "./list.js";
 import {createChart, chartHeight, narrowChartHeight, pageTheme} from "./chart.js";
 import {fullRange, zoomRange, nearestSample, touchRange} from "./zoom.js";
@@ -37,7 +37,6 @@ import {slicesOf, readBlocks, blockSize} from "./reading.js";
 import {noSelection, only, extend, toggle, moveFocus, sameIndices} from "./selection.js";
 import {createSamplesTable} from "./samples_table.js";
 import {plotPng} from "./export_png.js";
-import {selectionSheet} from "./export_csv.js";
 import {workbook} from "./xlsx.js";
 import {convert, valueText, formulaText, settingFor, loggerKey, recordingKey, settingsJson, parseSettings, kelvin,
   fromKelvin, isTemperature} from "./units.js";
@@ -566,6 +565,18 @@ function field(list, name, text) {
   list.querySelector(`[data-field="${name}"]`).textContent = text;
 }
 
+// The [label, value] pairs of a list of fields, as shown.
+function fieldPairs(list) {
+  return [...list.querySelectorAll("div")].map((d) => [d.querySelector("dt").textContent,
+    d.querySelector("dd").textContent]);
+}
+
+// A point's clock time as the readout and the table give it.
+function clockCell(index) {
+  const clock = pointClock(shown, index);
+  return clock === null ? "not a valid date" : clockText(clock);
+}
+
 // The row of sample `i` in logger.csv, as written there.
 function csvRow(part, i) {
   part.rowLines ??= part.rows.split("\r\n");
@@ -580,10 +591,9 @@ function showReadout(index) {
   }
   const part = shown.parts[shown.owner[index]];
   const i = shown.sample[index];
-  const clock = pointClock(shown, index);
   field(page.readout, "recording", part.recording.header);
   field(page.readout, "sample", `${i + 1} of ${part.samples.length}`);
-  field(page.readout, "clock", clock === null ? "not a valid date" : clockText(clock));
+  field(page.readout, "clock", clockCell(index));
   field(page.readout, "elapsed", elapsedText(part.times.hundredths[i]));
   field(page.readout, "value", part.setting ?
     `${valueText(shown.y[index], part.setting)} (raw ${part.samples[i]})` : String(part.samples[i]));
@@ -593,9 +603,7 @@ function showReadout(index) {
 // The readout in one sentence, with its labels, for a screen reader: said
 // only when the keyboard moves it, not at every move of the pointer.
 function announceReadout() {
-  const labels = [...page.readout.querySelectorAll("div")].map((d) =>
-    `${d.querySelector("dt").textContent} ${d.querySelector("dd").textContent}`);
-  page.announce.textContent = `${labels.join(", ")}.`;
+  page.announce.textContent = `${fieldPairs(page.readout).map(([label, value]) => `${label} ${value}`).join(", ")}.`;
 }
 
 // Moves the readout to point `index` and the cursor with it, bringing the
@@ -943,12 +951,7 @@ async function prepareReport() {
     "no samples";
   const plotUrl = chart.ctx.canvas.toDataURL("image/png");
   const fileShown = source;
-  const statistics = [...page.statistics.querySelectorAll("div")].map((d) => [d.querySelector("dt").textContent,
-    d.querySelector("dd").textContent]);
-  if (!page.limits.hidden) {
-    statistics.push(...[...page.limits.querySelectorAll("div")].map((d) => [d.querySelector("dt").textContent,
-      d.querySelector("dd").textContent]));
-  }
+  const statistics = [...fieldPairs(page.statistics), ...(page.limits.hidden ? [] : fieldPairs(page.limits))];
   const limitsText = common && (common.low !== null || common.high !== null) ?
     ` Limits: ${common.low === null ? "none" : valueText(common.low, common)} to ` +
       `${common.high === null ? "none" : valueText(common.high, common)}.` : "";
@@ -1040,9 +1043,8 @@ function tableCells(k) {
   const index = tablePoints[k];
   const part = shown.parts[shown.owner[index]];
   const i = shown.sample[index];
-  const clock = pointClock(shown, index);
-  return [part.recording.header, `${i + 1} of ${part.samples.length}`,
-    clock === null ? "not a valid date" : clockText(clock), elapsedText(part.times.hundredths[i]),
+  return [part.recording.header, `${i + 1} of ${part.samples.length}`, clockCell(index),
+    elapsedText(part.times.hundredths[i]),
     part.setting ? valueText(shown.y[index], part.setting) : String(part.samples[i])];
 }
 

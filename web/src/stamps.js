@@ -67,12 +67,3 @@ export function hundredthsText(hundredths) {
   const size = Math.abs(hundredths);
   return `${sign}${Math.floor(size / 100)}.${twoDigits(size % 100)}`;
 }
-
-// The hundredths of an elapsed time as logger.csv writes it ("-12.34"):
-// exact, since the text has exactly two decimals.
-export function parseHundredths(text) {
-  const negative = text.startsWith("-");
-  const point = text.indexOf(".");
-  const size = Number(text.slice(negative ? 1 : 0, point)) * 100 + Number(text.slice(point + 1));
-  return negative ? -size : size;
-}

@@ -51,3 +51,12 @@ export function random(seed) {
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
 }
+
+// The hundredths of an elapsed time as logger.csv writes it ("-12.34"):
+// exact, since the text has exactly two decimals.
+export function parseHundredths(text) {
+  const negative = text.startsWith("-");
+  const point = text.indexOf(".");
+  const size = Number(text.slice(negative ? 1 : 0, point)) * 100 + Number(text.slice(point + 1));
+  return negative ? -size : size;
+}

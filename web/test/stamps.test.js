@@ -1,7 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {bcdDigits, fullYear, stampSeconds, clockText, hundredthsText, parseHundredths} from "../src/stamps.js";
-import {stamp, rawStamp, random} from "./helpers.js";
+import {bcdDigits, fullYear, stampSeconds, clockText, hundredthsText} from "../src/stamps.js";
+import {stamp, rawStamp, random, parseHundredths} from "./helpers.js";
 
 test("BCD digits: valid bytes give their digits, a nibble above 9 gives null", () => {
   for (const [byte, value] of [[0x00, 0], [0x09, 9], [0x10, 10], [0x59, 59], [0x99, 99], [0x0a, null],
