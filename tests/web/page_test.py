@@ -136,6 +136,16 @@ def decode_png(png):
     return width, height, lambda x, y: tuple(rows[y][4 * x:4 * x + 4])
 
 
+def calc_rows(path):
+    """The rows of a saved file as LibreOffice Calc reads and shows them: the
+    file opened headless and saved again as CSV."""
+    converted = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
+    subprocess.run(["soffice", "--headless", "--norestore", f"-env:UserInstallation=file://{converted}/profile",
+                    "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                    "--outdir", str(converted), str(path)], check=True, capture_output=True, timeout=180)
+    return list(csv.reader(io.StringIO((converted / f"{path.stem}.csv").read_text(encoding="utf-8"))))
+
+
 def csv_rows(csv):
     """logger.csv's rows as (stamp, elapsed, value)."""
     return [tuple(line.split(",")) for line in csv.decode("latin-1").split("\r\n")[:-1]]
@@ -738,11 +748,7 @@ class PageTest(unittest.TestCase):
                                      values[i] if values[i] % 1 else int(values[i])) for i in range(200)])
         self.assertTrue(sheet["B2"].is_date)
         # LibreOffice Calc reads the same dates and values, as it shows them.
-        converted = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
-        subprocess.run(["soffice", "--headless", "--norestore", f"-env:UserInstallation=file://{converted}/profile",
-                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
-                        "--outdir", str(converted), str(path)], check=True, capture_output=True, timeout=180)
-        calc = list(csv.reader(io.StringIO((converted / "LoggeWAVE-200.csv").read_text(encoding="utf-8"))))
+        calc = calc_rows(path)
         self.assertEqual(calc[1 + 3], ["LoggeWAVE-200", "2014-02-03 10:15:01.50", "1.5", str(raws[3]),
                                        f"{values[3]:g}"])
         self.assertEqual([row[1] for row in calc[1:]], [t.strftime("%Y-%m-%d %H:%M:%S.") + f"{t.microsecond // 10000:02d}"
@@ -760,7 +766,7 @@ class PageTest(unittest.TestCase):
         # The report, printed to PDF by the browser.
         self.assertTrue(DRIVER.execute_async_script("logger2csvPage.prepareReport().then(arguments[0])"))
         pdf = base64.b64decode(DRIVER.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})["data"])
-        pdf_path = converted / "report.pdf"
+        pdf_path = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "report.pdf"
         pdf_path.write_bytes(pdf)
         text = subprocess.run(["pdftotext", "-layout", str(pdf_path), "-"], check=True, capture_output=True,
                               text=True).stdout
@@ -827,6 +833,12 @@ class PageTest(unittest.TestCase):
         whole = list(csv_module_rows(self.downloaded("LoggeWAVE-200.csv")))
         self.assertEqual(len(whole), 1 + 200)
         self.assertEqual(shown, whole[:1 + 21])  # 0 to 10.0 s, every half second
+        # As LibreOffice Calc opens it: the same rows, numbers as numbers.
+        calc = calc_rows(self.downloaded_path("LoggeWAVE-200-shown.csv"))
+        self.assertEqual(len(calc), 1 + 21)
+        self.assertEqual(calc[0], shown[0])
+        self.assertEqual([(row[0], float(row[2]), int(row[3])) for row in calc[1:]],
+                         [(row[0], float(row[2]), int(row[3])) for row in shown[1:]])
         self.emulate(prefers_color_scheme="dark")
         try:
             DRIVER.find_element(By.ID, "save-png").click()
@@ -835,6 +847,13 @@ class PageTest(unittest.TestCase):
             self.emulate()
         canvas = DRIVER.execute_script("const c = document.querySelector('#chart canvas'); return [c.width, c.height]")
         self.assertEqual(width, canvas[0])
+        # As a browser opens it: an image of that size.
+        png = base64.b64encode(self.downloaded("LoggeWAVE-200.png")).decode()
+        self.assertEqual(DRIVER.execute_async_script("""
+            const done = arguments[1], image = new Image();
+            image.onload = () => done([image.naturalWidth, image.naturalHeight]);
+            image.onerror = () => done(null);
+            image.src = `data:image/png;base64,${arguments[0]}`;""", png), [width, height])
         # Two recordings, the range shown beginning where the second does (the
         # gap between them is a point there too): the PNG is made.
         listbox = DRIVER.find_element(By.ID, "recordings")
@@ -966,7 +985,19 @@ class PageTest(unittest.TestCase):
                  5, "the settings loaded")
         self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().plot"), None)
-        DRIVER.execute_script("localStorage.removeItem('logger2csv-units')")  # not for the tests after
+        # With the setting loaded: one recording in mV beside one raw have no
+        # common extremes or mean; the one in mV alone has.
+        try:
+            DRIVER.execute_script("logger2csvPage.select(0, 1)")
+            self.wait_for_plot(3 + 8)
+            self.assertEqual([self.fields("statistics")[name] for name in ("minimum", "maximum", "mean")],
+                             ["– (units differ)"] * 3)
+            DRIVER.execute_script("logger2csvPage.select(0, 0)")
+            self.wait_for_plot(3)
+            self.assertEqual([self.fields("statistics")[name] for name in ("minimum", "maximum")],
+                             ["-4 mV", "254 mV"])
+        finally:
+            DRIVER.execute_script("localStorage.removeItem('logger2csv-units')")  # not for the tests after
 
     def test_readout_is_said_only_when_the_keyboard_moves_it(self):
         self.open_page()
