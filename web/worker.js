@@ -3,8 +3,8 @@
 // it: the program's own units compiled to WebAssembly (below, in base64) turn
 // logger.bin into logger.csv one piece at a time. The page reads the file
 // (a worker may not read a chosen file in every engine: WebKit refuses) and
-// hands its bytes over in slices, twice: first to list the recordings, then
-// to make logger.csv. It starts a fresh worker for every file and ends the
+// hands its bytes over in slices, twice and side by side: to list the
+// recordings, which goes first, and to make logger.csv. It starts a fresh worker for every file and ends the
 // last one's, and every message carries the number the page gave the file, so
 // that nothing of one file can be taken for another's.
 //
@@ -42,10 +42,13 @@ const startStampOffset = 17;
 const stopStampOffset = 24;
 const stampSize = 7;
 const samplesOffset = 32;
-// logger.csv leaves for its stream in parts of 2 MiB, each a fresh buffer the
-// stream may keep: parts of 16 MiB measured no faster, and the smaller ones
-// leave less to collect at a time.
-const csvPartBytes = 2 * 1024 * 1024;
+// logger.csv is collected in parts from a few buffers used again and again:
+// first use of memory is what costs most (a fresh 2 MiB part for every 1.3
+// MiB of rows took half of Chromium's time to logger.csv ready), so only the
+// browser's own copy of the CSV is fresh. See startCsv().
+const csvStreamPartBytes = 2 * 1024 * 1024;
+const csvStreamParts = 4;
+const csvBlobPartBytes = 16 * 1024 * 1024;
 
 let converter = null;  // the module's exports
 let csv = null;        // the logger.csv being made: see startCsv()
@@ -130,60 +133,107 @@ async function list(message) {
   }
 }
 
-// logger.csv as a stream the browser makes a Blob of as it comes (and may
-// keep on disk), rather than parts held here: `part` collects rows until it
-// is full, then goes to the stream, and a fresh one is begun (the stream
-// keeps what it is given). After each slice the worker waits while the
-// stream holds two parts not yet taken.
+// logger.csv in the making: add(rows) copies rows in (and may wait), done()
+// resolves to the whole CSV as a Blob. Each engine takes its fastest way
+// (measured on 256 MB): Chromium reads a stream into a Blob (0.8 s, on disk
+// past a few MB, where a Blob of each part took 1.5 s); Firefox copies a Blob
+// of each part (0.8 s, where its stream took 1.6 s). userAgentData is known
+// to Chromium's engine alone.
 function startCsv() {
+  return "userAgentData" in navigator ? streamedCsv() : blobbedCsv();
+}
+
+// A ReadableStream read by Response.blob(), its parts taken in turn from
+// csvStreamParts buffers. A part is given to the stream only when the stream
+// asks for one (pull: a high-water mark of 0 asks only when its reader waits
+// for data), and its buffer is filled again only csvStreamParts - 1 requests
+// after that: Chromium's reader asks for the next part only once it has
+// copied the last, so the parts its requests leave behind are free. The page
+// tests compare the Blob with the program's logger.csv byte for byte over
+// many rounds of the buffers, in every engine.
+function streamedCsv() {
+  const buffers = Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
   let controller = null;
-  let pulled = [];
+  let asked = 0;    // parts the stream has asked for
+  let given = 0;    // parts given to it
+  let wakeUp = null;
   const stream = new ReadableStream({
     start(c) { controller = c; },
     pull() {
-      for (const resolve of pulled) resolve();
-      pulled = [];
+      asked += 1;
+      wakeUp?.();
     },
-  }, new CountQueuingStrategy({highWaterMark: 16}));
+  }, {highWaterMark: 0});
+  const blob = new Response(stream).blob();
+  let part = buffers[0];
+  let used = 0;
+  async function give() {
+    while (asked <= given) await new Promise((resolve) => { wakeUp = resolve; });
+    wakeUp = null;
+    controller.enqueue(part.subarray(0, used));
+    given += 1;
+    part = buffers[given % csvStreamParts];
+    used = 0;
+  }
   return {
-    blob: new Response(stream).blob(),
-    part: new Uint8Array(csvPartBytes),
-    used: 0,
-    push() {
-      if (this.used === 0) return;
-      controller.enqueue(this.part.subarray(0, this.used));
-      this.part = new Uint8Array(csvPartBytes);
-      this.used = 0;
+    async add(rows) {
+      for (let from = 0; from < rows.length;) {
+        const n = Math.min(rows.length - from, part.length - used);
+        part.set(rows.subarray(from, from + n), used);
+        used += n;
+        from += n;
+        if (used === part.length) await give();
+      }
     },
-    async drain() {
-      while (controller.desiredSize <= 0) await new Promise((resolve) => pulled.push(resolve));
+    async done() {
+      if (used > 0) await give();
+      controller.close();
+      return blob;
     },
-    close() { controller.close(); },
+  };
+}
+
+// Blobs of csvBlobPartBytes each, copied from one buffer (a Blob copies its
+// bytes when made), and a Blob of them at the end.
+function blobbedCsv() {
+  const part = new Uint8Array(csvBlobPartBytes);
+  const blobs = [];
+  let used = 0;
+  return {
+    async add(rows) {
+      for (let from = 0; from < rows.length;) {
+        const n = Math.min(rows.length - from, part.length - used);
+        part.set(rows.subarray(from, from + n), used);
+        used += n;
+        from += n;
+        if (used === part.length) {
+          blobs.push(new Blob([part]));
+          used = 0;
+        }
+      }
+    },
+    async done() {
+      if (used > 0) blobs.push(new Blob([part.subarray(0, used)]));
+      return new Blob(blobs);
+    },
   };
 }
 
 // A slice's rows into logger.csv, a piece at a time. Between pieces the
-// worker takes the messages that came meanwhile and answers a rows request
-// at once: a slice takes about half a second to make, and a plot asked for
-// meanwhile would wait for all of it.
+// worker takes the messages that came meanwhile and answers rows requests
+// and lists slices at once (see answerWaiting()).
 async function make(message) {
   csv ??= startCsv();
   const slice = new Uint8Array(message.bytes);
-  await eachPiece(slice, message.at, converter.convert_piece, () => {
-    const rows = view(converter.piece_csv(), converter.piece_csv_size());
-    if (csv.used + rows.length > csv.part.length) csv.push();
-    csv.part.set(rows, csv.used);
-    csv.used += rows.length;
-    return answerRows();
+  await eachPiece(slice, message.at, converter.convert_piece, async () => {
+    await csv.add(view(converter.piece_csv(), converter.piece_csv_size()));
+    await answerWaiting();
   });
   if (message.last) {
-    csv.push();
-    csv.close();
-    const blob = await csv.blob;
+    const blob = await csv.done();
     csv = null;
     postMessage({type: "done", conversion: message.conversion, csv: new Blob([blob], {type: "text/csv"})});
   } else {
-    await csv.drain();
     postMessage({type: "made", conversion: message.conversion, done: message.at + slice.length});
   }
 }
@@ -230,28 +280,32 @@ async function handle(message) {
 }
 
 // One message at a time: every kind uses the module's single set of buffers,
-// and none leaves state in them for the next. A rows request goes ahead of
-// the slices waiting to be listed or made into logger.csv, and make() answers
-// it between two pieces (the first plot of 40,000 recordings came 0.6 s
-// late in half the runs when it waited for a slice). The id of the newest
-// rows request is taken when it arrives, so that those it overtakes, still
-// waiting, are skipped.
+// and none leaves state in them for the next. The waiting messages are taken
+// in the order of their kind: rows requests, then slices to list, then
+// slices to make into logger.csv, each kind in the order it came. make()
+// takes the rows requests and slices to list that came meanwhile between two
+// of its pieces: the first plot of 40,000 recordings came 0.6 s late in half
+// the runs when it waited for a slice to be made, and logger.csv is made
+// mostly while the browser stores the rows already made, which leaves the
+// worker time to list. The id of the newest rows request is taken when it
+// arrives, so that those it overtakes, still waiting, are skipped.
 const waitingMessages = [];
+const turnOfKind = {load: 0, rows: 0, list: 1, csv: 2};
 let handling = false;
 let newestRows = null;
 
-// Lets the messages that arrived be taken, then answers the rows requests
-// among them (they wait at the front).
+// Lets the messages that arrived be taken, then handles those that go ahead
+// of a slice to make.
 const turn = new MessageChannel();
 const resumes = [];
 turn.port1.onmessage = () => resumes.shift()();
 
-async function answerRows() {
+async function answerWaiting() {
   await new Promise((resolve) => {
     resumes.push(resolve);
     turn.port2.postMessage(null);
   });
-  while (waitingMessages.length > 0 && waitingMessages[0].type === "rows") await handle(waitingMessages.shift());
+  while (waitingMessages.length > 0 && waitingMessages[0].type !== "csv") await handle(waitingMessages.shift());
 }
 
 async function handleWaiting() {
@@ -262,12 +316,8 @@ async function handleWaiting() {
 
 onmessage = (event) => {
   const message = event.data;
-  if (message.type === "rows") {
-    newestRows = message.id;
-    const firstSlice = waitingMessages.findIndex((waiting) => waiting.type !== "rows");
-    waitingMessages.splice(firstSlice < 0 ? waitingMessages.length : firstSlice, 0, message);
-  } else {
-    waitingMessages.push(message);
-  }
+  if (message.type === "rows") newestRows = message.id;
+  const later = waitingMessages.findIndex((waiting) => turnOfKind[waiting.type] > turnOfKind[message.type]);
+  waitingMessages.splice(later < 0 ? waitingMessages.length : later, 0, message);
   if (!handling) handleWaiting();
 };

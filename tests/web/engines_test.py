@@ -3,7 +3,9 @@
 opened from disk, against the Linux build: for each input, one file after
 another on one page, the console text the page shows and the logger.csv it
 offers must be byte for byte the program's, and the first recording is
-plotted; a file chosen while another converts replaces it entirely. And
+plotted; a file chosen while another converts replaces it entirely; a
+logger.csv of hundreds of MB, made in buffers the page uses again and again,
+is the program's in every part. And
 axe-core's WCAG 2.1 A and AA checks find nothing in the page before a file
 and with the first recording plotted, in the light and the dark scheme.
 
@@ -12,6 +14,7 @@ WebKit needs a display: xvfb-run -a engines_test.py --engine webkit ...
 """
 import argparse
 import base64
+import hashlib
 import pathlib
 import sys
 import tempfile
@@ -39,6 +42,19 @@ const bytes = new Uint8Array(await blob.arrayBuffer());
 let text = '';
 for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode(...bytes.subarray(at, at + 8192));
 return btoa(text);"""
+
+
+# SHA-256 of each 16 MiB of logger.csv's Blob, in hex, read in the page: a
+# logger.csv too large to hand over whole.
+CSV_DIGESTS = """
+const blob = logger2csvPage.csv();
+const digests = [];
+for (let at = 0; at < blob.size; at += args[0]) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await blob.slice(at, at + args[0]).arrayBuffer()));
+  digests.push(Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''));
+}
+return digests;"""
+DIGEST_BYTES = 16 << 20
 
 
 def state():
@@ -97,6 +113,19 @@ class ConversionTest(unittest.TestCase):
             with self.subTest(name):
                 self.choose(logger_bin)
                 self.expect_program_output(logger_bin)
+
+    def test_a_large_logger_csv_is_the_programs_in_every_part(self):
+        # 40,000 recordings: 253 MB of CSV, made in 2 to 16 MiB parts in a
+        # few buffers used over and over; a part overwritten before the
+        # browser had taken it would differ here.
+        large = reference.make_logger_bin(ARGS.linux_build, "random", 40000, 7)
+        csv, _ = reference.program_run(ARGS.linux_build, large)
+        self.open_page()
+        self.choose(large, "large.bin")
+        self.assertEqual(self.finished(), "done")
+        expected = [hashlib.sha256(csv[at:at + DIGEST_BYTES]).hexdigest() for at in range(0, len(csv), DIGEST_BYTES)]
+        self.assertEqual(ENGINE.run("return logger2csvPage.csv().size"), len(csv))
+        self.assertEqual(ENGINE.run(CSV_DIGESTS, DIGEST_BYTES), expected)
 
     def test_a_new_file_replaces_a_running_conversion(self):
         large = reference.make_logger_bin(ARGS.linux_build, "random", 40000, 5)

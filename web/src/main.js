@@ -119,8 +119,10 @@ const settingsStore = "logger2csv-units";
 let settings = loadSettings();
 let source = null;     // the File being shown
 let csvBlob = null;    // its logger.csv, once made
-let answers = 0;       // slices of the current pass the worker has answered
+let answers = {list: 0, csv: 0};  // slices of each pass the worker has answered
 let waiting = [];      // resolvers of pass()'s waits for answers
+let madeCsv = null;    // logger.csv as the worker's last answer gave it
+let madeBytes = 0;     // how far into the file logger.csv is made
 let failed = false;    // the current file's conversion failed
 // Slices read ahead of the worker's answers: one converted while the next is
 // read and given over.
@@ -143,8 +145,11 @@ function startWorker() {
 }
 
 // Everything of the last file goes: its worker, its list, plot and links.
-// Then the file is read twice: a pass that lists its recordings, shown at
-// once with the first one's plot, and a pass that makes logger.csv.
+// Then the file is read twice, in two passes side by side: one lists its
+// recordings, shown at once with the first one's plot, the other makes
+// logger.csv. The worker lists first and makes logger.csv while it waits for
+// the browser to take the rows it has made (storing the CSV is what takes
+// longest), so that logger.csv is not begun only once the list is shown.
 async function start(file) {
   if (!file) return;
   conversion += 1;
@@ -176,9 +181,12 @@ async function start(file) {
   page.progress.value = 0;
   setState("converting", `Reading ${file.name}…`);
   try {
-    if (!await pass(file, "list", mine)) return;
-    showListed(file);
-    await pass(file, "csv", mine);
+    answers = {list: 0, csv: 0};
+    madeCsv = null;
+    madeBytes = 0;
+    const listing = pass(file, "list", mine).then((listedAll) => { if (listedAll) showListed(file); });
+    const [, madeAll] = await Promise.all([listing, pass(file, "csv", mine)]);
+    if (madeAll) finish(madeCsv);
   } catch (error) {
     if (mine === conversion) fail(`The file could not be read: ${(error && error.message) || error}`);
   }
@@ -195,33 +203,35 @@ function answered() {
 // slice is answered; false when the file was replaced or failed.
 async function pass(file, type, mine) {
   const slices = slicesOf(file.size);
-  answers = 0;
   let next = file.slice(slices[0].at, slices[0].end).arrayBuffer();
   for (let k = 0; k < slices.length; k++) {
     const bytes = await next;
     if (mine !== conversion || failed) return false;
     if (k + 1 < slices.length) next = file.slice(slices[k + 1].at, slices[k + 1].end).arrayBuffer();
-    while (k - answers >= slicesAhead && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
+    while (k - answers[type] >= slicesAhead && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
     if (mine !== conversion || failed) return false;
     worker.postMessage({type, conversion: mine, at: slices[k].at, bytes, last: slices[k].last}, [bytes]);
   }
-  while (answers < slices.length && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
+  while (answers[type] < slices.length && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
   return mine === conversion && !failed;
 }
 
 function receive(message) {
   if (message.conversion !== conversion) return;  // from a file since replaced
   if (message.type === "listed") addListed(message);
-  else if (message.type === "made") page.progress.value = message.done;
-  else if (message.type === "done") finish(message.csv);
+  else if (message.type === "made") made(message.done);
+  else if (message.type === "done") madeCsv = message.csv;
   else if (message.type === "rows") {
     replies += 1;
     if (message.id === plotRequest) showPlot(message.recordings, requested);
   } else if (message.type === "error") {
     fail(`The file could not be converted: ${message.message}`);
   }
-  if ((message.type === "listed" && message.sliceEnd) || message.type === "made" || message.type === "done") {
-    answers += 1;
+  if (message.type === "listed" && message.sliceEnd) {
+    answers.list += 1;
+    answered();
+  } else if (message.type === "made" || message.type === "done") {
+    answers.csv += 1;
     answered();
   }
 }
@@ -253,6 +263,13 @@ function listed(entries, stamps, i, line) {
       if (stop === undefined) stop = stampSeconds(stamps.subarray((2 * i + 1) * stampSize, (2 * i + 2) * stampSize));
       return stop;
     }};
+}
+
+// The progress shown is the listing's until the list is shown, then
+// logger.csv's.
+function made(done) {
+  madeBytes = done;
+  if (page.body.dataset.listed) page.progress.value = done;
 }
 
 function addListed(message) {
@@ -290,7 +307,7 @@ function showListed(file) {
   page.summary.textContent = consoleText.join("");
   page.results.hidden = false;
   page.body.dataset.listed = "true";
-  page.progress.value = 0;
+  page.progress.value = madeBytes;
   renderList();
   if (recordings.length > 0) {
     setState("converting", `${plural(recordings.length, "recording")} listed; making logger.csv from ${file.name}…`);
