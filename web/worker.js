@@ -3,15 +3,16 @@
 // it: the program's own units compiled to WebAssembly (below, in base64) turn
 // logger.bin into logger.csv one piece at a time. The page reads the file
 // (a worker may not read a chosen file in every engine: WebKit refuses) and
-// hands its bytes over in slices, twice and side by side: to list the
-// recordings, which goes first, and to make logger.csv. It starts a fresh worker for every file and ends the
+// hands its bytes over in slices, once: the worker lists each slice's
+// recordings at once and keeps the slice to make its rows into logger.csv
+// after. It starts a fresh worker for every file and ends the
 // last one's, and every message carries the number the page gave the file, so
 // that nothing of one file can be taken for another's.
 //
 // Messages in:  {type: "load"}                           load the converter, ahead
-//               {type: "list", conversion, at, bytes}    list a slice's recordings
-//               {type: "csv", conversion, at, bytes, last}  a slice's rows into
-//                   logger.csv; the last slice completes it
+//               {type: "list", conversion, at, bytes, last}  list a slice's
+//                   recordings, then make its rows into logger.csv (the last
+//                   slice completes it)
 //               {type: "rows", conversion, id, offsets, blocks}  the rows of the
 //                   recordings whose blocks start at `offsets` (ascending);
 //                   `blocks` holds their 256 bytes each, in that order
@@ -24,6 +25,7 @@
 //                   last piece of a slice (small messages: the page takes
 //                   each without a long pause)
 //               {type: "made", conversion, done}        a slice's rows are in logger.csv
+//                   (all but the last; "done" follows that)
 //               {type: "done", conversion, csv}         csv: a Blob, logger.csv
 //               {type: "rows", conversion, id, recordings}  one entry per offset:
 //                   {offset, elapsed, samples, rows, interval, duration, start, stop}
@@ -131,6 +133,7 @@ async function list(message) {
     postMessage({type: "listed", conversion: message.conversion, done: message.at, console: "",
       recordings: new Uint32Array(0), stamps: new Uint8Array(0), sliceEnd: true});
   }
+  wait({...message, type: "csv"});  // the same bytes, to make once nothing else waits
 }
 
 // logger.csv in the making: add(rows) copies rows in (and may wait), done()
@@ -317,7 +320,11 @@ async function handleWaiting() {
 onmessage = (event) => {
   const message = event.data;
   if (message.type === "rows") newestRows = message.id;
-  const later = waitingMessages.findIndex((waiting) => turnOfKind[waiting.type] > turnOfKind[message.type]);
-  waitingMessages.splice(later < 0 ? waitingMessages.length : later, 0, message);
+  wait(message);
   if (!handling) handleWaiting();
 };
+
+function wait(message) {
+  const later = waitingMessages.findIndex((waiting) => turnOfKind[waiting.type] > turnOfKind[message.type]);
+  waitingMessages.splice(later < 0 ? waitingMessages.length : later, 0, message);
+}

@@ -89,14 +89,18 @@ export function createList(box, rows, clicked) {
   function render(recordings, selection) {
     const shape = geometry(recordings.length);
     if (!shape) return;  // not shown yet
+    // Read before the rows are written: reading the layout after a write
+    // lays the page out again, once for every row.
+    const scrollTop = box.scrollTop;
+    const viewHeight = box.clientHeight || 12 * rowHeight;
     rows.style.height = `${shape.height}px`;
-    const viewTop = rowsTop(shape, box.scrollTop);
+    const viewTop = rowsTop(shape, scrollTop);
     const first = Math.floor(viewTop / rowHeight);
-    const visible = Math.ceil((box.clientHeight || 12 * rowHeight) / rowHeight) + 1;
+    const visible = Math.ceil(viewHeight / rowHeight) + 1;
     const show = (row, index) => {
       row.dataset.index = String(index);
       row.id = `recording-${index}`;
-      row.style.top = `${box.scrollTop + index * rowHeight - viewTop}px`;
+      row.style.top = `${scrollTop + index * rowHeight - viewTop}px`;
       row.setAttribute("aria-posinset", String(index + 1));
       row.setAttribute("aria-setsize", String(recordings.length));
       row.setAttribute("aria-selected", String(isSelected(selection, index)));
@@ -114,7 +118,7 @@ export function createList(box, rows, clicked) {
     if (away) {
       show(focusRow ??= newRow(), focus);
       focusRow.classList.add("visually-hidden");  // read, not seen
-      focusRow.style.top = `${box.scrollTop}px`;  // and not in the way of scrolling
+      focusRow.style.top = `${scrollTop}px`;  // and not in the way of scrolling
     }
     if (focusRow && !away) {
       focusRow.hidden = true;

@@ -119,8 +119,8 @@ const settingsStore = "logger2csv-units";
 let settings = loadSettings();
 let source = null;     // the File being shown
 let csvBlob = null;    // its logger.csv, once made
-let answers = {list: 0, csv: 0};  // slices of each pass the worker has answered
-let waiting = [];      // resolvers of pass()'s waits for answers
+let answers = 0;       // slices the worker has listed
+let waiting = [];      // resolvers of the waits for the worker's answers
 let madeCsv = null;    // logger.csv as the worker's last answer gave it
 let madeBytes = 0;     // how far into the file logger.csv is made
 let failed = false;    // the current file's conversion failed
@@ -145,11 +145,12 @@ function startWorker() {
 }
 
 // Everything of the last file goes: its worker, its list, plot and links.
-// Then the file is read twice, in two passes side by side: one lists its
-// recordings, shown at once with the first one's plot, the other makes
-// logger.csv. The worker lists first and makes logger.csv while it waits for
-// the browser to take the rows it has made (storing the CSV is what takes
-// longest), so that logger.csv is not begun only once the list is shown.
+// Then the file is read once, a slice at a time: the worker lists each
+// slice's recordings, shown at once with the first one's plot, and makes its
+// rows into logger.csv after. It lists first and makes logger.csv while it
+// waits for the browser to take the rows it has made (storing the CSV is
+// what takes longest), so that logger.csv is not begun only once the list is
+// shown.
 async function start(file) {
   if (!file) return;
   conversion += 1;
@@ -181,38 +182,41 @@ async function start(file) {
   page.progress.value = 0;
   setState("converting", `Reading ${file.name}…`);
   try {
-    answers = {list: 0, csv: 0};
+    answers = 0;
     madeCsv = null;
     madeBytes = 0;
-    const listing = pass(file, "list", mine).then((listedAll) => { if (listedAll) showListed(file); });
-    const [, madeAll] = await Promise.all([listing, pass(file, "csv", mine)]);
-    if (madeAll) finish(madeCsv);
+    if (!await giveSlices(file, mine)) return;
+    showListed(file);
+    while (madeCsv === null && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
+    if (mine === conversion && !failed) finish(madeCsv);
   } catch (error) {
     if (mine === conversion) fail(`The file could not be read: ${(error && error.message) || error}`);
   }
 }
 
-// Resolves the waits of pass(): a slice answered, or the file replaced.
+// Resolves the waits of start() and giveSlices(): a slice answered, or the
+// file replaced.
 function answered() {
   for (const resolve of waiting) resolve();
   waiting = [];
 }
 
-// Reads `file` a slice at a time and gives each to the worker as a `type`
-// message, at most slicesAhead slices ahead of its answers. True once every
-// slice is answered; false when the file was replaced or failed.
-async function pass(file, type, mine) {
+// Reads `file` a slice at a time and gives each to the worker to list (and
+// then make into logger.csv), at most slicesAhead slices ahead of its
+// answers. True once every slice is listed; false when the file was
+// replaced or failed.
+async function giveSlices(file, mine) {
   const slices = slicesOf(file.size);
   let next = file.slice(slices[0].at, slices[0].end).arrayBuffer();
   for (let k = 0; k < slices.length; k++) {
     const bytes = await next;
     if (mine !== conversion || failed) return false;
     if (k + 1 < slices.length) next = file.slice(slices[k + 1].at, slices[k + 1].end).arrayBuffer();
-    while (k - answers[type] >= slicesAhead && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
+    while (k - answers >= slicesAhead && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
     if (mine !== conversion || failed) return false;
-    worker.postMessage({type, conversion: mine, at: slices[k].at, bytes, last: slices[k].last}, [bytes]);
+    worker.postMessage({type: "list", conversion: mine, at: slices[k].at, bytes, last: slices[k].last}, [bytes]);
   }
-  while (answers[type] < slices.length && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
+  while (answers < slices.length && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
   return mine === conversion && !failed;
 }
 
@@ -228,10 +232,9 @@ function receive(message) {
     fail(`The file could not be converted: ${message.message}`);
   }
   if (message.type === "listed" && message.sliceEnd) {
-    answers.list += 1;
+    answers += 1;
     answered();
-  } else if (message.type === "made" || message.type === "done") {
-    answers.csv += 1;
+  } else if (message.type === "done") {
     answered();
   }
 }
@@ -247,22 +250,28 @@ function fail(message) {
 // console line, "header,start,stop"; the header text may itself hold commas,
 // the stamps never do. The stamps' dates are worked out when first asked for
 // (for rows in view, the caption, the legend), not for every recording as it
-// is listed: 40,000 of them cost the page's thread about 0.1 s.
+// is listed: 40,000 of them cost the page's thread about 0.1 s. The getters
+// are shared (listedRecording), so that a recording is one small object: a
+// pair of closures for each took the page's thread another 0.1 s.
+const listedRecording = {
+  get startSeconds() {
+    if (this.start === undefined) this.start = stampSeconds(this.stamps.subarray(this.stampsAt, this.stampsAt + stampSize));
+    return this.start;
+  },
+  get stopSeconds() {
+    if (this.stop === undefined) {
+      this.stop = stampSeconds(this.stamps.subarray(this.stampsAt + stampSize, this.stampsAt + 2 * stampSize));
+    }
+    return this.stop;
+  },
+};
+
 function listed(entries, stamps, i, line) {
   const stopComma = line.lastIndexOf(",");
   const startComma = line.lastIndexOf(",", stopComma - 1);
-  let start, stop;  // undefined until asked for
-  return {offset: entries[3 * i], statedCount: entries[3 * i + 1], rowCount: entries[3 * i + 2],
-    header: line.slice(0, startComma), startText: line.slice(startComma + 1, stopComma),
-    stopText: line.slice(stopComma + 1),
-    get startSeconds() {
-      if (start === undefined) start = stampSeconds(stamps.subarray(2 * i * stampSize, (2 * i + 1) * stampSize));
-      return start;
-    },
-    get stopSeconds() {
-      if (stop === undefined) stop = stampSeconds(stamps.subarray((2 * i + 1) * stampSize, (2 * i + 2) * stampSize));
-      return stop;
-    }};
+  return {__proto__: listedRecording, offset: entries[3 * i], statedCount: entries[3 * i + 1],
+    rowCount: entries[3 * i + 2], header: line.slice(0, startComma), startText: line.slice(startComma + 1, stopComma),
+    stopText: line.slice(stopComma + 1), stamps, stampsAt: 2 * i * stampSize, start: undefined, stop: undefined};
 }
 
 // The progress shown is the listing's until the list is shown, then
@@ -279,7 +288,8 @@ function addListed(message) {
   for (let i = 0; i < message.recordings.length / 3; i++) {
     recordings.push(listed(message.recordings, message.stamps, i, lines[i]));
   }
-  scheduleRenderList();
+  // The list is shown once complete (showListed()); a hidden list is not
+  // laid out again for every piece.
 }
 
 // What the file held, when that is not simply recordings: none at all (an
