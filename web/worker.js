@@ -136,14 +136,30 @@ async function list(message) {
   wait({...message, type: "csv"});  // the same bytes, to make once nothing else waits
 }
 
-// logger.csv in the making: add(rows) copies rows in (and may wait), done()
+// logger.csv in the making: add(rows) copies a piece's rows in at once (the
+// converter's buffer is used again for the next message), room(takeWaiting)
+// resolves once the next piece's rows fit without a buffer still in use,
+// calling takeWaiting() for the other messages while it waits, and done()
 // resolves to the whole CSV as a Blob. Each engine takes its fastest way
 // (measured on 256 MB): Chromium reads a stream into a Blob (0.8 s, on disk
-// past a few MB, where a Blob of each part took 1.5 s); Firefox copies a Blob
-// of each part (0.8 s, where its stream took 1.6 s). userAgentData is known
-// to Chromium's engine alone.
+// past a few MB, where a Blob of each part took 1.5 s); Firefox copies a
+// Blob of each part (0.8 s, where its stream took 1.6 s). userAgentData is
+// known to Chromium's engine alone.
 function startCsv() {
   return "userAgentData" in navigator ? streamedCsv() : blobbedCsv();
+}
+
+// Wakes a wait of room() or done(): the stream asked for a part, or a message
+// came.
+let nudge = null;
+function wake() {
+  const resolve = nudge;
+  nudge = null;
+  resolve?.();
+}
+
+function nudged() {
+  return new Promise((resolve) => { nudge = resolve; });
 }
 
 // A ReadableStream read by Response.blob(), its parts taken in turn from
@@ -151,45 +167,61 @@ function startCsv() {
 // asks for one (pull: a high-water mark of 0 asks only when its reader waits
 // for data), and its buffer is filled again only csvStreamParts - 1 requests
 // after that: Chromium's reader asks for the next part only once it has
-// copied the last, so the parts its requests leave behind are free. The page
-// tests compare the Blob with the program's logger.csv byte for byte over
-// many rounds of the buffers, in every engine.
+// copied the last, so the parts its requests leave behind are free. Rows
+// that find no free buffer go to a fresh one (room() waits for one part's
+// buffer, and a piece's rows have always fitted in one part). The page tests
+// compare the Blob with the program's logger.csv byte for byte over many
+// rounds of the buffers, in every engine.
 function streamedCsv() {
   const buffers = Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
   let controller = null;
-  let asked = 0;    // parts the stream has asked for
-  let given = 0;    // parts given to it
-  let wakeUp = null;
+  let asked = 0;      // parts the stream has asked for
+  let given = 0;      // parts given to it
+  const made = [];    // parts made and not yet given, in order
+  let current = 0;    // the number of the part being filled
+  let part = buffers[0];
+  let used = 0;
   const stream = new ReadableStream({
     start(c) { controller = c; },
     pull() {
       asked += 1;
-      wakeUp?.();
+      giveMade();
+      wake();
     },
   }, {highWaterMark: 0});
   const blob = new Response(stream).blob();
-  let part = buffers[0];
-  let used = 0;
-  async function give() {
-    while (asked <= given) await new Promise((resolve) => { wakeUp = resolve; });
-    wakeUp = null;
-    controller.enqueue(part.subarray(0, used));
-    given += 1;
-    part = buffers[given % csvStreamParts];
+  function giveMade() {
+    for (; given < asked && made.length > 0; given++) controller.enqueue(made.shift());
+  }
+  // Part k may be filled in buffers[k % csvStreamParts] once the stream has
+  // asked for k parts: csvStreamParts - 1 requests after the one that took
+  // the part last in that buffer.
+  const free = (k) => k < csvStreamParts || asked >= k;
+  function finishPart() {
+    made.push(part.subarray(0, used));
+    giveMade();
+    current += 1;
+    part = free(current) ? buffers[current % csvStreamParts] : new Uint8Array(csvStreamPartBytes);
     used = 0;
   }
   return {
-    async add(rows) {
+    add(rows) {
       for (let from = 0; from < rows.length;) {
         const n = Math.min(rows.length - from, part.length - used);
         part.set(rows.subarray(from, from + n), used);
         used += n;
         from += n;
-        if (used === part.length) await give();
+        if (used === part.length) finishPart();
+      }
+    },
+    async room(takeWaiting) {
+      while (!free(current + 1)) {
+        if (!await takeWaiting()) await nudged();
       }
     },
     async done() {
-      if (used > 0) await give();
+      if (used > 0) finishPart();
+      while (made.length > 0) await nudged();
       controller.close();
       return blob;
     },
@@ -203,7 +235,7 @@ function blobbedCsv() {
   const blobs = [];
   let used = 0;
   return {
-    async add(rows) {
+    add(rows) {
       for (let from = 0; from < rows.length;) {
         const n = Math.min(rows.length - from, part.length - used);
         part.set(rows.subarray(from, from + n), used);
@@ -215,6 +247,7 @@ function blobbedCsv() {
         }
       }
     },
+    async room() {},
     async done() {
       if (used > 0) blobs.push(new Blob([part.subarray(0, used)]));
       return new Blob(blobs);
@@ -224,13 +257,15 @@ function blobbedCsv() {
 
 // A slice's rows into logger.csv, a piece at a time. Between pieces the
 // worker takes the messages that came meanwhile and answers rows requests
-// and lists slices at once (see answerWaiting()).
+// and lists slices at once, and it does so too while it waits for the
+// browser to take the rows already made.
 async function make(message) {
   csv ??= startCsv();
   const slice = new Uint8Array(message.bytes);
   await eachPiece(slice, message.at, converter.convert_piece, async () => {
-    await csv.add(view(converter.piece_csv(), converter.piece_csv_size()));
+    csv.add(view(converter.piece_csv(), converter.piece_csv_size()));
     await answerWaiting();
+    await csv.room(takeWaiting);
   });
   if (message.last) {
     const blob = await csv.done();
@@ -308,7 +343,15 @@ async function answerWaiting() {
     resumes.push(resolve);
     turn.port2.postMessage(null);
   });
+  await takeWaiting();
+}
+
+// Handles the waiting messages that go ahead of a slice to make; true if
+// there were any.
+async function takeWaiting() {
+  const any = waitingMessages.length > 0 && waitingMessages[0].type !== "csv";
   while (waitingMessages.length > 0 && waitingMessages[0].type !== "csv") await handle(waitingMessages.shift());
+  return any;
 }
 
 async function handleWaiting() {
@@ -322,6 +365,7 @@ onmessage = (event) => {
   if (message.type === "rows") newestRows = message.id;
   wait(message);
   if (!handling) handleWaiting();
+  else wake();  // logger.csv's maker may be waiting: see room()
 };
 
 function wait(message) {
