@@ -308,7 +308,7 @@ async function handle(message) {
     converter ??= await loadConverter();
     if (message.type === "list") await list(message);
     else if (message.type === "csv") await make(message);
-    else if (message.type === "rows" && message.id === newestRows) {
+    else if (message.type === "rows" && await isNewestRows(message)) {
       const {recordings, transfers} = recordingsAt(message.offsets, message.blocks);
       postMessage({type: "rows", conversion: message.conversion, id: message.id, recordings}, transfers);
     }
@@ -338,12 +338,25 @@ const turn = new MessageChannel();
 const resumes = [];
 turn.port1.onmessage = () => resumes.shift()();
 
-async function answerWaiting() {
-  await new Promise((resolve) => {
+function letMessagesIn() {
+  return new Promise((resolve) => {
     resumes.push(resolve);
     turn.port2.postMessage(null);
   });
+}
+
+async function answerWaiting() {
+  await letMessagesIn();
   await takeWaiting();
+}
+
+// Whether a rows request is the newest, once the requests that came while
+// the worker was busy (a plot of 2,000 recordings takes it about half a
+// second) have been taken in: without that turn, the one of those that
+// arrived first was computed as the newest known.
+async function isNewestRows(message) {
+  await letMessagesIn();
+  return message.id === newestRows;
 }
 
 // Handles the waiting messages that go ahead of a slice to make; true if
