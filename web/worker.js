@@ -179,8 +179,7 @@ function streamedCsv() {
   let given = 0;      // parts given to it
   const made = [];    // parts made and not yet given, in order
   let current = 0;    // the number of the part being filled
-  let part = buffers[0];
-  let used = 0;
+  const filling = {part: buffers[0], used: 0};
   const stream = new ReadableStream({
     start(c) { controller = c; },
     pull() {
@@ -198,29 +197,21 @@ function streamedCsv() {
   // the part last in that buffer.
   const free = (k) => k < csvStreamParts || asked >= k;
   function finishPart() {
-    made.push(part.subarray(0, used));
+    made.push(filling.part.subarray(0, filling.used));
     giveMade();
     current += 1;
-    part = free(current) ? buffers[current % csvStreamParts] : new Uint8Array(csvStreamPartBytes);
-    used = 0;
+    filling.part = free(current) ? buffers[current % csvStreamParts] : new Uint8Array(csvStreamPartBytes);
+    filling.used = 0;
   }
   return {
-    add(rows) {
-      for (let from = 0; from < rows.length;) {
-        const n = Math.min(rows.length - from, part.length - used);
-        part.set(rows.subarray(from, from + n), used);
-        used += n;
-        from += n;
-        if (used === part.length) finishPart();
-      }
-    },
+    add(rows) { copyRows(rows, filling, finishPart); },
     async room(takeWaiting) {
       while (!free(current + 1)) {
         if (!await takeWaiting()) await nudged();
       }
     },
     async done() {
-      if (used > 0) finishPart();
+      if (filling.used > 0) finishPart();
       while (made.length > 0) await nudged();
       controller.close();
       return blob;
@@ -231,28 +222,32 @@ function streamedCsv() {
 // Blobs of csvBlobPartBytes each, copied from one buffer (a Blob copies its
 // bytes when made), and a Blob of them at the end.
 function blobbedCsv() {
-  const part = new Uint8Array(csvBlobPartBytes);
+  const filling = {part: new Uint8Array(csvBlobPartBytes), used: 0};
   const blobs = [];
-  let used = 0;
+  const finishPart = () => {
+    blobs.push(new Blob([filling.part.subarray(0, filling.used)]));
+    filling.used = 0;
+  };
   return {
-    add(rows) {
-      for (let from = 0; from < rows.length;) {
-        const n = Math.min(rows.length - from, part.length - used);
-        part.set(rows.subarray(from, from + n), used);
-        used += n;
-        from += n;
-        if (used === part.length) {
-          blobs.push(new Blob([part]));
-          used = 0;
-        }
-      }
-    },
+    add(rows) { copyRows(rows, filling, finishPart); },
     async room() {},
     async done() {
-      if (used > 0) blobs.push(new Blob([part.subarray(0, used)]));
+      if (filling.used > 0) finishPart();
       return new Blob(blobs);
     },
   };
+}
+
+// Copies `rows` into filling.part from filling.used on, calling finishPart()
+// whenever the part is full (it gives the part away and begins another).
+function copyRows(rows, filling, finishPart) {
+  for (let from = 0; from < rows.length;) {
+    const n = Math.min(rows.length - from, filling.part.length - filling.used);
+    filling.part.set(rows.subarray(from, from + n), filling.used);
+    filling.used += n;
+    from += n;
+    if (filling.used === filling.part.length) finishPart();
+  }
 }
 
 // A slice's rows into logger.csv, a piece at a time. Between pieces the
