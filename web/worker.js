@@ -180,6 +180,10 @@ function streamedCsv() {
   const made = [];    // parts made and not yet given, in order
   let current = 0;    // the number of the part being filled
   const filling = {part: buffers[0], used: 0};
+  // Set when the browser gives up storing the CSV (its disk full, say): the
+  // stream asks for nothing more, and the waits below end in this error
+  // instead of waiting for ever.
+  let failure = null;
   const stream = new ReadableStream({
     start(c) { controller = c; },
     pull() {
@@ -187,8 +191,19 @@ function streamedCsv() {
       giveMade();
       wake();
     },
+    cancel(reason) {
+      failure ??= reason ?? new Error("logger.csv could not be stored");
+      wake();
+    },
   }, {highWaterMark: 0});
   const blob = new Response(stream).blob();
+  blob.catch((error) => {
+    failure ??= error;
+    wake();
+  });
+  const checked = () => {
+    if (failure) throw failure;
+  };
   function giveMade() {
     for (; given < asked && made.length > 0; given++) controller.enqueue(made.shift());
   }
@@ -207,12 +222,16 @@ function streamedCsv() {
     add(rows) { copyRows(rows, filling, finishPart); },
     async room(takeWaiting) {
       while (!free(current + 1)) {
+        checked();
         if (!await takeWaiting()) await nudged();
       }
     },
     async done() {
       if (filling.used > 0) finishPart();
-      while (made.length > 0) await nudged();
+      while (made.length > 0) {
+        checked();
+        await nudged();
+      }
       controller.close();
       return blob;
     },
