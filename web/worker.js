@@ -97,8 +97,8 @@ async function eachPiece(slice, at, step, each) {
 }
 
 // The recordings the last step found: offset in the file, stated count and
-// rows of each, three numbers a recording. Offsets fit: a file of 4 GiB is
-// past what a browser reads whole anyway.
+// rows of each, three numbers a recording. Offsets fit in 32 bits up to a
+// file of 4 GiB, far more than any logger holds.
 function found(pieceAt, count) {
   const entries = new Uint32Array(converter.memory.buffer, converter.piece_recordings(), count * 3).slice();
   for (let i = 0; i < entries.length; i += 3) entries[i] = pieceAt + entries[i] * blockSize;
@@ -171,7 +171,7 @@ function nudged() {
 // that find no free buffer go to a fresh one (room() waits for one part's
 // buffer, and a piece's rows have always fitted in one part). The page tests
 // compare the Blob with the program's logger.csv byte for byte over many
-// rounds of the buffers, in every engine.
+// rounds of the buffers, in Chromium, the engine that takes this way.
 function streamedCsv() {
   const buffers = Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
   let controller = null;
@@ -223,7 +223,9 @@ function streamedCsv() {
     async room(takeWaiting) {
       while (!free(current + 1)) {
         checked();
-        if (!await takeWaiting()) await nudged();
+        // Looked at again after takeWaiting()'s turn, in which the stream may
+        // have asked: a wake before nudged() would be lost.
+        if (!await takeWaiting() && !free(current + 1)) await nudged();
       }
     },
     async done() {
@@ -272,7 +274,8 @@ function copyRows(rows, filling, finishPart) {
 // A slice's rows into logger.csv, a piece at a time. Between pieces the
 // worker takes the messages that came meanwhile and answers rows requests
 // and lists slices at once, and it does so too while it waits for the
-// browser to take the rows already made.
+// browser to take the rows already made (not in done(), which waits only for
+// the last few parts).
 async function make(message) {
   csv ??= startCsv();
   const slice = new Uint8Array(message.bytes);
@@ -331,8 +334,10 @@ async function handle(message) {
   }
 }
 
-// One message at a time: every kind uses the module's single set of buffers,
-// and none leaves state in them for the next. The waiting messages are taken
+// One message at a time, or one inside make() between its pieces: every kind
+// uses the module's single set of buffers, none leaves state in them for the
+// next, and make() never waits while they hold a piece's rows. The waiting
+// messages are taken
 // in the order of their kind: rows requests, then slices to list, then
 // slices to make into logger.csv, each kind in the order it came. make()
 // takes the rows requests and slices to list that came meanwhile between two
@@ -346,8 +351,8 @@ const turnOfKind = {load: 0, rows: 0, list: 1, csv: 2};
 let handling = false;
 let newestRows = null;
 
-// Lets the messages that arrived be taken, then handles those that go ahead
-// of a slice to make.
+// letMessagesIn() lets the messages that arrived be taken (onmessage runs for
+// them) before it resolves.
 const turn = new MessageChannel();
 const resumes = [];
 turn.port1.onmessage = () => resumes.shift()();
@@ -359,6 +364,8 @@ function letMessagesIn() {
   });
 }
 
+// Lets the messages that arrived in, then handles those that go ahead of a
+// slice to make.
 async function answerWaiting() {
   await letMessagesIn();
   await takeWaiting();

@@ -120,13 +120,19 @@ let settings = loadSettings();
 let source = null;     // the File being shown
 let csvBlob = null;    // its logger.csv, once made
 let answers = 0;       // slices the worker has listed
+let madeSlices = 0;    // slices the worker has made into logger.csv
 let waiting = [];      // resolvers of the waits for the worker's answers
 let madeCsv = null;    // logger.csv as the worker's last answer gave it
 let madeBytes = 0;     // how far into the file logger.csv is made
 let failed = false;    // the current file's conversion failed
-// Slices read ahead of the worker's answers: one converted while the next is
+// Slices read ahead of the worker's answers: one listed while the next is
 // read and given over.
 const slicesAhead = 2;
+// Slices listed ahead of logger.csv: the worker keeps each listed slice until
+// it is made, and making is the slower (the browser stores the CSV), so
+// this bounds what it keeps (256 MiB) for files of several GB; a 100 MB file
+// is listed whole at once.
+const slicesUnmade = 64;
 
 const list = createList(page.list, page.listRows, clicked);
 const samplesTable = createSamplesTable(page.samples, page.samples.querySelector(".body"),
@@ -140,6 +146,10 @@ function setState(state, message) {
 function startWorker() {
   const started = new Worker(workerUrl);
   started.onmessage = (event) => receive(event.data);
+  // A worker that ends unasked (its memory refused, say) sends nothing more.
+  started.onerror = (event) => {
+    if (started === worker) fail(`The converter stopped: ${event.message || "the browser ended it"}`);
+  };
   started.postMessage({type: "load"});
   return started;
 }
@@ -183,6 +193,7 @@ async function start(file) {
   setState("converting", `Reading ${file.name}…`);
   try {
     answers = 0;
+    madeSlices = 0;
     madeCsv = null;
     madeBytes = 0;
     if (!await giveSlices(file, mine)) return;
@@ -203,8 +214,8 @@ function answered() {
 
 // Reads `file` a slice at a time and gives each to the worker to list (and
 // then make into logger.csv), at most slicesAhead slices ahead of its
-// answers. True once every slice is listed; false when the file was
-// replaced or failed.
+// listing and slicesUnmade ahead of its making. True once every slice is
+// listed; false when the file was replaced or failed.
 async function giveSlices(file, mine) {
   const slices = slicesOf(file.size);
   let next = file.slice(slices[0].at, slices[0].end).arrayBuffer();
@@ -212,7 +223,9 @@ async function giveSlices(file, mine) {
     const bytes = await next;
     if (mine !== conversion || failed) return false;
     if (k + 1 < slices.length) next = file.slice(slices[k + 1].at, slices[k + 1].end).arrayBuffer();
-    while (k - answers >= slicesAhead && mine === conversion && !failed) await new Promise((r) => waiting.push(r));
+    while ((k - answers >= slicesAhead || k - madeSlices >= slicesUnmade) && mine === conversion && !failed) {
+      await new Promise((r) => waiting.push(r));
+    }
     if (mine !== conversion || failed) return false;
     worker.postMessage({type: "list", conversion: mine, at: slices[k].at, bytes, last: slices[k].last}, [bytes]);
   }
@@ -234,7 +247,8 @@ function receive(message) {
   if (message.type === "listed" && message.sliceEnd) {
     answers += 1;
     answered();
-  } else if (message.type === "done") {
+  } else if (message.type === "made" || message.type === "done") {
+    madeSlices += 1;
     answered();
   }
 }
