@@ -149,6 +149,7 @@ function startWorker() {
   // A worker that ends unasked (its memory refused, say) sends nothing more.
   started.onerror = (event) => {
     if (started === worker) fail(`The converter stopped: ${event.message || "the browser ended it"}`);
+    else if (started === spare) spare = null;  // the next file starts a worker of its own
   };
   started.postMessage({type: "load"});
   return started;
