@@ -17,13 +17,12 @@
 //                   recordings whose blocks start at `offsets` (ascending);
 //                   `blocks` holds their 256 bytes each, in that order
 //               bytes and blocks are ArrayBuffers, given over (transferred).
-// Messages out: {type: "listed", conversion, done, console, recordings, stamps, sliceEnd}
-//                   a piece's console lines and recordings: a Uint32Array of
+// Messages out: {type: "listed", conversion, done, console, recordings, stamps, lineEnds}
+//                   a slice's console lines and recordings: a Uint32Array of
 //                   offset, stated count and rows for each; stamps: a
 //                   Uint8Array of each one's start and stop stamp (7 bytes
-//                   each, as stored); sliceEnd on the
-//                   last piece of a slice (small messages: the page takes
-//                   each without a long pause)
+//                   each, as stored); lineEnds: a Uint32Array of where each
+//                   one's console line ends in `console`
 //               {type: "made", conversion, done}        a slice's rows are in logger.csv
 //                   (all but the last; "done" follows that)
 //               {type: "done", conversion, csv}         csv: a Blob, logger.csv
@@ -118,22 +117,33 @@ function stampsOf(slice, at, entries) {
   return stamps;
 }
 
+// Lists a slice's recordings, all in one message (a few thousand recordings:
+// the page takes it in a few milliseconds, and 40,000 recordings listed a
+// piece at a time were 160 messages to take, 100 MB 1,600).
 async function list(message) {
   const slice = new Uint8Array(message.bytes);
-  const pieceBytes = converter.piece_input_capacity();
+  const pieces = [];
+  const lines = [];
   await eachPiece(slice, message.at, converter.list_piece, (pieceAt, count) => {
-    const recordings = found(pieceAt, count);
-    const stamps = stampsOf(slice, message.at, recordings);
-    const end = Math.min(pieceAt + pieceBytes, message.at + slice.length);
-    postMessage({type: "listed", conversion: message.conversion, done: end,
-      console: latin1(view(converter.piece_console(), converter.piece_console_size())), recordings, stamps,
-      sliceEnd: end === message.at + slice.length}, [recordings.buffer, stamps.buffer]);
+    pieces.push(found(pieceAt, count));
+    lines.push(latin1(view(converter.piece_console(), converter.piece_console_size())));
   });
-  if (slice.length === 0) {  // an empty file: its one slice is answered all the same
-    postMessage({type: "listed", conversion: message.conversion, done: message.at, console: "",
-      recordings: new Uint32Array(0), stamps: new Uint8Array(0), sliceEnd: true});
-  }
+  const recordings = new Uint32Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  pieces.reduce((at, piece) => (recordings.set(piece, at), at + piece.length), 0);
+  const stamps = stampsOf(slice, message.at, recordings);
+  const text = lines.join("");
+  const ends = lineEnds(text, recordings.length / 3);
+  postMessage({type: "listed", conversion: message.conversion, done: message.at + slice.length, console: text,
+    recordings, stamps, lineEnds: ends}, [recordings.buffer, stamps.buffer, ends.buffer]);
   wait({...message, type: "csv"});  // the same bytes, to make once nothing else waits
+}
+
+// Where each of `count` lines of `text` ends (its newline), so that the page
+// finds a recording's line without splitting the text.
+function lineEnds(text, count) {
+  const ends = new Uint32Array(count);
+  for (let i = 0, at = -1; i < count; i++) ends[i] = at = text.indexOf("\n", at + 1);
+  return ends;
 }
 
 // logger.csv in the making: add(rows) copies a piece's rows in at once (the

@@ -364,7 +364,7 @@ class PageTest(unittest.TestCase):
             receive({type: 'rows', conversion, id: plotRequest - 1, recordings: fake});
             receive({type: 'rows', conversion: conversion - 1, id: plotRequest, recordings: fake});
             receive({type: 'listed', conversion: conversion - 1, done: 1, console: 'LoggeLATE-0001,0/0/0 0:0:0,0/0/0 0:0:0\\n',
-                     recordings: new Uint32Array([0, 1, 1]), sliceEnd: true});
+                     recordings: new Uint32Array([0, 1, 1]), stamps: new Uint8Array(14), lineEnds: new Uint32Array([38])});
             receive({type: 'done', conversion: conversion - 1, csv: new Blob(['x'])});
             receive({type: 'error', conversion: conversion - 1, message: 'late'});""")
         self.wait_for_plot(8)

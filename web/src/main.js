@@ -95,9 +95,7 @@ const narrow = matchMedia("(max-width: 40rem)");
 let worker = null;
 let spare = null;      // a worker started ahead, its converter loaded while the page is idle
 let conversion = 0;    // the number of the file shown; its worker's messages carry it
-let recordings = [];   // {offset, statedCount, rowCount, header, startText, stopText, startSeconds,
-                       // stopSeconds}, in file order
-let consoleText = [];  // the console lines, a piece at a time
+let recordings = [];   // ListedRecording, in file order
 let selection = noSelection;
 let plotRequest = 0;   // the id of the newest request for the selection's rows
 let plotPending = false;
@@ -174,7 +172,6 @@ async function start(file) {
   csvBlob = null;
   source = file;
   recordings = [];
-  consoleText = [];
   selection = noSelection;
   requested = null;
   lastRows = null;
@@ -245,7 +242,7 @@ function receive(message) {
   } else if (message.type === "error") {
     fail(`The file could not be converted: ${message.message}`);
   }
-  if (message.type === "listed" && message.sliceEnd) {
+  if (message.type === "listed") {
     answers += 1;
     answered();
   } else if (message.type === "made" || message.type === "done") {
@@ -261,32 +258,51 @@ function fail(message) {
   setState("error", message);
 }
 
-// A recording from the worker's three numbers, its two stamps and its
-// console line, "header,start,stop"; the header text may itself hold commas,
-// the stamps never do. The stamps' dates are worked out when first asked for
-// (for rows in view, the caption, the legend), not for every recording as it
-// is listed: 40,000 of them cost the page's thread about 0.1 s. The getters
-// are shared (listedRecording), so that a recording is one small object: a
-// pair of closures for each took the page's thread another 0.1 s.
-const listedRecording = {
-  get startSeconds() {
-    if (this.start === undefined) this.start = stampSeconds(this.stamps.subarray(this.stampsAt, this.stampsAt + stampSize));
-    return this.start;
-  },
-  get stopSeconds() {
-    if (this.stop === undefined) {
-      this.stop = stampSeconds(this.stamps.subarray(this.stampsAt + stampSize, this.stampsAt + 2 * stampSize));
-    }
-    return this.stop;
-  },
-};
+// A recording as listed: the `listing` of its slice (the worker's message:
+// three numbers a recording, two stamps, and the console lines,
+// "header,start,stop", each ending at its lineEnds entry; the header text may
+// itself hold commas, the stamps never do) and its index `i` there. All else
+// is worked out when asked for (for rows in view, the caption, the legend):
+// an object with its own fields and strings for each of 400,000 recordings
+// took the page's thread about a second to make and collect. The stamps'
+// seconds are kept once worked out.
+class ListedRecording {
+  constructor(listing, i) {
+    this.listing = listing;
+    this.i = i;
+    this.start = undefined;
+    this.stop = undefined;
+  }
 
-function listed(entries, stamps, i, line) {
-  const stopComma = line.lastIndexOf(",");
-  const startComma = line.lastIndexOf(",", stopComma - 1);
-  return {__proto__: listedRecording, offset: entries[3 * i], statedCount: entries[3 * i + 1],
-    rowCount: entries[3 * i + 2], header: line.slice(0, startComma), startText: line.slice(startComma + 1, stopComma),
-    stopText: line.slice(stopComma + 1), stamps, stampsAt: 2 * i * stampSize, start: undefined, stop: undefined};
+  get offset() { return this.listing.recordings[3 * this.i]; }
+  get statedCount() { return this.listing.recordings[3 * this.i + 1]; }
+  get rowCount() { return this.listing.recordings[3 * this.i + 2]; }
+  get header() { return this.#fields()[0]; }
+  get startText() { return this.#fields()[1]; }
+  get stopText() { return this.#fields()[2]; }
+
+  get startSeconds() {
+    if (this.start === undefined) this.start = stampSeconds(this.#stamp(0));
+    return this.start;
+  }
+
+  get stopSeconds() {
+    if (this.stop === undefined) this.stop = stampSeconds(this.#stamp(1));
+    return this.stop;
+  }
+
+  #stamp(k) {
+    const at = (2 * this.i + k) * stampSize;
+    return this.listing.stamps.subarray(at, at + stampSize);
+  }
+
+  #fields() {
+    const {console: text, lineEnds} = this.listing;
+    const line = text.slice(this.i === 0 ? 0 : lineEnds[this.i - 1] + 1, lineEnds[this.i]);
+    const stopComma = line.lastIndexOf(",");
+    const startComma = line.lastIndexOf(",", stopComma - 1);
+    return [line.slice(0, startComma), line.slice(startComma + 1, stopComma), line.slice(stopComma + 1)];
+  }
 }
 
 // The progress shown is the listing's until the list is shown, then
@@ -298,11 +314,10 @@ function made(done) {
 
 function addListed(message) {
   page.progress.value = message.done;
-  consoleText.push(message.console);
-  const lines = message.console.split("\n");
-  for (let i = 0; i < message.recordings.length / 3; i++) {
-    recordings.push(listed(message.recordings, message.stamps, i, lines[i]));
-  }
+  // A text node a slice, in the hidden results: 18 MB of console lines set
+  // at once held the page's thread for a tenth of a second.
+  page.summary.append(message.console);
+  for (let i = 0; i < message.recordings.length / 3; i++) recordings.push(new ListedRecording(message, i));
   // The list is shown once complete (showListed()); a hidden list is not
   // laid out again for every piece.
 }
@@ -329,7 +344,6 @@ function fileRemarks(file) {
 // The recordings are listed: shown, with the first one plotted, while
 // logger.csv is made.
 function showListed(file) {
-  page.summary.textContent = consoleText.join("");
   page.results.hidden = false;
   page.body.dataset.listed = "true";
   page.progress.value = madeBytes;
