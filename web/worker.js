@@ -117,9 +117,9 @@ function stampsOf(slice, at, entries) {
   return stamps;
 }
 
-// Lists a slice's recordings, all in one message (a few thousand recordings:
-// the page takes it in a few milliseconds, and 40,000 recordings listed a
-// piece at a time were 160 messages to take, 100 MB 1,600).
+// Lists a slice's recordings, all in one message (at most 16,384 recordings:
+// the page takes them in a few milliseconds, where 40,000 recordings listed
+// a piece at a time were 160 messages to take, and 100 MB 1,600).
 async function list(message) {
   const slice = new Uint8Array(message.bytes);
   const pieces = [];
@@ -129,7 +129,11 @@ async function list(message) {
     lines.push(latin1(view(converter.piece_console(), converter.piece_console_size())));
   });
   const recordings = new Uint32Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
-  pieces.reduce((at, piece) => (recordings.set(piece, at), at + piece.length), 0);
+  let at = 0;
+  for (const piece of pieces) {
+    recordings.set(piece, at);
+    at += piece.length;
+  }
   const stamps = stampsOf(slice, message.at, recordings);
   const text = lines.join("");
   const ends = lineEnds(text, recordings.length / 3);
