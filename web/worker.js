@@ -48,8 +48,7 @@ const samplesOffset = 32;
 // MiB of rows took half of Chromium's time to logger.csv ready), so only the
 // browser's own copy of the CSV is fresh. See startCsv().
 const csvStreamPartBytes = 2 * 1024 * 1024;
-const csvStreamParts = 6;
-const csvStreamPartsHeld = 3;
+const csvStreamParts = 4;
 const csvBlobPartBytes = 16 * 1024 * 1024;
 
 let converter = null;  // the module's exports
@@ -177,125 +176,81 @@ function nudged() {
   return new Promise((resolve) => { nudge = resolve; });
 }
 
-// logger.csv as a ReadableStream read by Response.blob() on a worker of its
-// own, the storer (store()): the stream's reader takes its worker's thread
-// for each part it copies, and on the converter's thread the storing waited
-// for every piece converted, listed or plotted (a 100 MB logger.bin's CSV
-// was ready in about 10.5 s instead of 11.6-14.6). The storer is started
-// from a script of the converter's own making: a worker may not start one
-// from the page's script address on a page opened from disk. Parts go to the
-// storer and come back by transfer, so that neither worker can touch a
-// buffer the other holds; the storer gives one back only
-// csvStreamPartsHeld requests after the stream took it (see store()). Rows
-// that find no buffer back go to a fresh one (room() waits for one part's
+// A ReadableStream read by Response.blob(), its parts taken in turn from
+// csvStreamParts buffers. A part is given to the stream only when the stream
+// asks for one (pull: a high-water mark of 0 asks only when its reader waits
+// for data), and its buffer is filled again only csvStreamParts - 1 requests
+// after that: Chromium's reader asks for the next part only once it has
+// copied the last, so the parts its requests leave behind are free. Rows
+// that find no free buffer go to a fresh one (room() waits for one part's
 // buffer, and a piece's rows have always fitted in one part). The page tests
 // compare the Blob with the program's logger.csv byte for byte over many
 // rounds of the buffers, in Chromium, the engine that takes this way.
-let storerUrl = null;
 function streamedCsv() {
-  const free = Array.from({length: csvStreamParts - 1}, () => new ArrayBuffer(csvStreamPartBytes));
-  const filling = {part: new Uint8Array(csvStreamPartBytes), used: 0};
-  const storer = new Worker(storerUrl ??= URL.createObjectURL(new Blob([
-    `"use strict";\nconst csvStreamPartsHeld = ${csvStreamPartsHeld};\n${store}\n` +
-    "onmessage = (event) => store(event.ports[0]);\n"], {type: "text/javascript"})));
-  const channel = new MessageChannel();
-  storer.postMessage(null, [channel.port2]);
-  const port = channel.port1;
-  let blob = null;
-  // Set when the browser gives up storing the CSV (its disk full, say) or
-  // ends the storer: the waits below end in this error instead of waiting
-  // for ever.
+  const buffers = Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
+  let controller = null;
+  let asked = 0;      // parts the stream has asked for
+  let given = 0;      // parts given to it
+  const made = [];    // parts made and not yet given, in order
+  let current = 0;    // the number of the part being filled
+  const filling = {part: buffers[0], used: 0};
+  // Set when the browser gives up storing the CSV (its disk full, say): the
+  // stream asks for nothing more, and the waits below end in this error
+  // instead of waiting for ever.
   let failure = null;
-  port.onmessage = ({data}) => {
-    if (data.back) free.push(data.back);
-    if (data.blob) blob = data.blob;
-    if (data.failure) failure ??= new Error(data.failure);
+  const stream = new ReadableStream({
+    start(c) { controller = c; },
+    pull() {
+      asked += 1;
+      giveMade();
+      wake();
+    },
+    cancel(reason) {
+      failure ??= reason ?? new Error("logger.csv could not be stored");
+      wake();
+    },
+  }, {highWaterMark: 0});
+  const blob = new Response(stream).blob();
+  blob.catch((error) => {
+    failure ??= error;
     wake();
-  };
-  storer.onerror = (event) => {
-    failure ??= new Error(`logger.csv could not be stored: ${event.message || "the browser ended its worker"}`);
-    wake();
-  };
+  });
   const checked = () => {
     if (failure) throw failure;
   };
+  function giveMade() {
+    for (; given < asked && made.length > 0; given++) controller.enqueue(made.shift());
+  }
+  // Part k may be filled in buffers[k % csvStreamParts] once the stream has
+  // asked for k parts: csvStreamParts - 1 requests after the one that took
+  // the part last in that buffer.
+  const free = (k) => k < csvStreamParts || asked >= k;
   function finishPart() {
-    const part = filling.part.buffer;
-    port.postMessage({part, used: filling.used}, [part]);
-    filling.part = new Uint8Array(free.pop() ?? new ArrayBuffer(csvStreamPartBytes));
+    made.push(filling.part.subarray(0, filling.used));
+    giveMade();
+    current += 1;
+    filling.part = free(current) ? buffers[current % csvStreamParts] : new Uint8Array(csvStreamPartBytes);
     filling.used = 0;
   }
   return {
     add(rows) { copyRows(rows, filling, finishPart); },
     async room(takeWaiting) {
-      while (free.length === 0) {
+      while (!free(current + 1)) {
         checked();
-        // Looked at again after takeWaiting()'s turn, in which a buffer may
-        // have come back: a wake before nudged() would be lost.
-        if (!await takeWaiting() && free.length === 0) await nudged();
+        // Looked at again after takeWaiting()'s turn, in which the stream may
+        // have asked: a wake before nudged() would be lost.
+        if (!await takeWaiting() && !free(current + 1)) await nudged();
       }
     },
     async done() {
       if (filling.used > 0) finishPart();
-      port.postMessage({end: true});
-      while (blob === null) {
+      while (made.length > 0) {
         checked();
         await nudged();
       }
-      storer.terminate();
+      controller.close();
       return blob;
     },
-  };
-}
-
-// The storer's side of streamedCsv(), on `port`: parts come as {part, used}
-// and then {end}; each goes to the stream when it asks for one (pull: a
-// high-water mark of 0 asks only when its reader waits for data), and goes
-// back as {back} once the stream has asked csvStreamPartsHeld times since:
-// Chromium's reader asks for the next part only once it has copied the last,
-// so a part its requests have left behind is free. The CSV goes as {blob},
-// or {failure} when the browser gives up storing it.
-function store(port) {
-  let controller = null;
-  let asked = 0;        // parts the stream has asked for
-  let given = 0;        // parts given to it
-  const waiting = [];   // parts come and not yet given, in order
-  const taken = [];     // {part, at}: parts given and not yet sent back, `at` the request each answered
-  let ended = false;    // every part has come
-  let stopped = false;  // the stream is closed, or cancelled by the browser
-  const stream = new ReadableStream({
-    start(c) { controller = c; },
-    pull() {
-      asked += 1;
-      give();
-    },
-    cancel(reason) {
-      stopped = true;
-      port.postMessage({failure: String(reason ?? "logger.csv could not be stored")});
-    },
-  }, {highWaterMark: 0});
-  new Response(stream).blob().then((blob) => port.postMessage({blob}),
-    (error) => port.postMessage({failure: String((error && error.message) || error)}));
-  function give() {
-    if (stopped) return;
-    for (; given < asked && waiting.length > 0; given++) {
-      const {part, used} = waiting.shift();
-      controller.enqueue(new Uint8Array(part, 0, used));
-      taken.push({part, at: given + 1});
-    }
-    while (taken.length > 0 && asked >= taken[0].at + csvStreamPartsHeld) {
-      const {part} = taken.shift();
-      port.postMessage({back: part}, [part]);
-    }
-    if (ended && waiting.length === 0) {
-      stopped = true;
-      controller.close();
-    }
-  }
-  port.onmessage = ({data}) => {
-    if (data.part) waiting.push(data);
-    if (data.end) ended = true;
-    give();
   };
 }
 
