@@ -153,8 +153,9 @@ function lineEnds(text, count) {
 // logger.csv in the making: add(rows) copies a piece's rows in at once (the
 // converter's buffer is used again for the next message), room(takeWaiting)
 // resolves once the next piece's rows fit without a buffer still in use,
-// calling takeWaiting() for the other messages while it waits, and done()
-// resolves to the whole CSV as a Blob. Each engine takes its fastest way
+// calling takeWaiting() for the other messages while it waits, done()
+// resolves to the whole CSV as a Blob, and stop() gives it up unfinished.
+// Each engine takes its fastest way
 // (measured on 256 MB): Chromium reads a stream into a Blob (0.8 s, on disk
 // past a few MB, where a Blob of each part took 1.5 s); Firefox copies a
 // Blob of each part (0.8 s, where its stream took 1.6 s). userAgentData is
@@ -251,6 +252,7 @@ function streamedCsv() {
       controller.close();
       return blob;
     },
+    stop() { controller.error(new Error("logger.csv was given up")); },
   };
 }
 
@@ -270,6 +272,7 @@ function blobbedCsv() {
       if (filling.used > 0) finishPart();
       return new Blob(blobs);
     },
+    stop() { blobs.length = 0; },
   };
 }
 
@@ -293,17 +296,37 @@ function copyRows(rows, filling, finishPart) {
 async function make(message) {
   csv ??= startCsv();
   const slice = new Uint8Array(message.bytes);
-  await eachPiece(slice, message.at, converter.convert_piece, async () => {
-    csv.add(view(converter.piece_csv(), converter.piece_csv_size()));
-    await answerWaiting();
-    await csv.room(takeWaiting);
-  });
+  try {
+    await eachPiece(slice, message.at, converter.convert_piece, async () => {
+      csv.add(view(converter.piece_csv(), converter.piece_csv_size()));
+      await answerWaiting();
+      await csv.room(takeWaiting);
+    });
+  } catch (error) {
+    stopMaking();
+    throw error;
+  }
   if (message.last) {
-    const blob = await csv.done();
+    const blob = await csv.done().catch((error) => {
+      stopMaking();
+      throw error;
+    });
     csv = null;
     postMessage({type: "done", conversion: message.conversion, csv: new Blob([blob], {type: "text/csv"})});
   } else {
     postMessage({type: "made", conversion: message.conversion, done: message.at + slice.length});
+  }
+}
+
+// After a failure logger.csv cannot be completed: what was stored of it is
+// given up and the slices still to make are dropped (the page has reported
+// the failure and takes no more of them), while the list and plots go on
+// working.
+function stopMaking() {
+  csv?.stop();
+  csv = null;
+  for (let i = waitingMessages.length - 1; i >= 0; i--) {
+    if (waitingMessages[i].type === "csv") waitingMessages.splice(i, 1);
   }
 }
 

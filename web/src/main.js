@@ -319,7 +319,7 @@ function addListed(message) {
   page.summary.append(message.console);
   for (let i = 0; i < message.recordings.length / 3; i++) recordings.push(new ListedRecording(message, i));
   // The list is shown once complete (showListed()); a hidden list is not
-  // laid out again for every piece.
+  // laid out again for every slice.
 }
 
 // What the file held, when that is not simply recordings: none at all (an
