@@ -5,6 +5,7 @@
 #include <psapi.h>  // after windows.h, which it needs
 
 #include <stdexcept>
+#include <string>
 
 #include "converter_harness.hpp"
 
@@ -87,10 +88,23 @@ run_result run_converter(const fs::path& dir, const run_options& options) {
   }
   std::wstring line = command_line(options.args);
   const std::wstring program = fs::path(LOGGER2CSV_EXE).wstring();
+  // Under Wine a process start now and then fails once while the server is
+  // busy (seen once in a CI run of 55 tests); starting the converter is not
+  // what any test tests, so a start is tried three times.
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &startup,
-                        &process))
-    throw std::runtime_error("CreateProcess failed for " + std::string(LOGGER2CSV_EXE));
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &startup,
+                         &process)) {
+      start_error = 0;
+      break;
+    }
+    start_error = ::GetLastError();
+    ::Sleep(100);
+  }
+  if (start_error != 0)
+    throw std::runtime_error("CreateProcess failed for " + std::string(LOGGER2CSV_EXE) + ": error " +
+                             std::to_string(start_error));
   handle_guard process_handle{process.hProcess}, thread_handle{process.hThread};
   out_write.close();
   err_write.close();

@@ -139,7 +139,7 @@ async function list(message) {
   const ends = lineEnds(text, recordings.length / 3);
   postMessage({type: "listed", conversion: message.conversion, done: message.at + slice.length, console: text,
     recordings, stamps, lineEnds: ends}, [recordings.buffer, stamps.buffer, ends.buffer]);
-  wait({...message, type: "csv"});  // the same bytes, to make once nothing else waits
+  if (!makingStopped) wait({...message, type: "csv"});  // the same bytes, to make once nothing else waits
 }
 
 // Where each of `count` lines of `text` ends (its newline), so that the page
@@ -320,9 +320,11 @@ async function make(message) {
 
 // After a failure logger.csv cannot be completed: what was stored of it is
 // given up and the slices still to make are dropped (the page has reported
-// the failure and takes no more of them), while the list and plots go on
-// working.
+// the failure and takes no more of them), as are those of slices listed
+// after, while the list and plots go on working.
+let makingStopped = false;  // a worker converts one file: see stopMaking()
 function stopMaking() {
+  makingStopped = true;
   csv?.stop();
   csv = null;
   for (let i = waitingMessages.length - 1; i >= 0; i--) {
