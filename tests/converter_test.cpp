@@ -16,6 +16,11 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include "block_conversion.hpp"
 #include "conversion_check.hpp"
@@ -364,11 +369,29 @@ run_result reference_run(const fs::path& dir, const fs::path& reference, std::si
   return complete;
 }
 
+// /dev/full is one file for every process, and the converter holds
+// logger.csv locked for its run: two tests converting into it at once
+// (ctest --parallel) found it held by each other ("csv file open error").
+// Each takes its turn by this lock, a file in the temporary folder, held
+// until the object ends.
+struct dev_full_turn {
+#ifndef _WIN32
+  int fd = ::open((fs::temp_directory_path() / "logger2csv-tests-dev-full.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  dev_full_turn() {
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("cannot take the /dev/full turn");
+  }
+  ~dev_full_turn() { ::close(fd); }
+  dev_full_turn(const dev_full_turn&) = delete;
+  dev_full_turn& operator=(const dev_full_turn&) = delete;
+#endif
+};
+
 // A full disk is simulated with Linux's /dev/full, which Windows lacks. The
 // first failed write ends the run: its message follows the console lines of
 // the chunks put out so far, never those of all the recordings.
 TEST(Converter, FullDiskIsAWriteError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const dev_full_turn turn;
   struct full_disk_case {
     const char* name;
     std::vector<std::uint8_t> bin;
@@ -401,6 +424,7 @@ TEST(Converter, FullDiskIsAWriteError) {
 
 TEST(Converter, FullDiskWithNothingToWriteSucceeds) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const dev_full_turn turn;
   temp_dir dir;
   write_file(dir.path / "logger.bin", bytes_of({make_block({.count = 0})}));
   fs::create_symlink("/dev/full", dir.path / "logger.csv");
