@@ -296,21 +296,19 @@ function copyRows(rows, filling, finishPart) {
 async function make(message) {
   csv ??= startCsv();
   const slice = new Uint8Array(message.bytes);
+  let blob = null;
   try {
     await eachPiece(slice, message.at, converter.convert_piece, async () => {
       csv.add(view(converter.piece_csv(), converter.piece_csv_size()));
       await answerWaiting();
       await csv.room(takeWaiting);
     });
+    if (message.last) blob = await csv.done();
   } catch (error) {
     stopMaking();
     throw error;
   }
   if (message.last) {
-    const blob = await csv.done().catch((error) => {
-      stopMaking();
-      throw error;
-    });
     csv = null;
     postMessage({type: "done", conversion: message.conversion, csv: new Blob([blob], {type: "text/csv"})});
   } else {
