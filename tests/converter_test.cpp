@@ -391,7 +391,7 @@ struct dev_full_turn {
 // the chunks put out so far, never those of all the recordings.
 TEST(Converter, FullDiskIsAWriteError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const dev_full_turn turn;
+  [[maybe_unused]] const dev_full_turn turn;  // empty where there is no /dev/full
   struct full_disk_case {
     const char* name;
     std::vector<std::uint8_t> bin;
@@ -424,7 +424,7 @@ TEST(Converter, FullDiskIsAWriteError) {
 
 TEST(Converter, FullDiskWithNothingToWriteSucceeds) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const dev_full_turn turn;
+  [[maybe_unused]] const dev_full_turn turn;  // empty where there is no /dev/full
   temp_dir dir;
   write_file(dir.path / "logger.bin", bytes_of({make_block({.count = 0})}));
   fs::create_symlink("/dev/full", dir.path / "logger.csv");
