@@ -32,7 +32,8 @@ import {selectionCsv, selectionSheet, fileName} from "./export_csv.js";
 import {createList, plural} from "./list.js";
 import {createChart, chartHeight, narrowChartHeight, pageTheme} from "./chart.js";
 import {fullRange, zoomRange, nearestSample, touchRange} from "./zoom.js";
-import {clockText, stampSeconds, stampSize, stampText} from "./stamps.js";
+import {clockText, stampText} from "./stamps.js";
+import {ListedRecording} from "./listing.js";
 import {slicesOf, readBlocks, blockSize} from "./reading.js";
 import {noSelection, only, extend, toggle, moveFocus, sameIndices} from "./selection.js";
 import {createSamplesTable} from "./samples_table.js";
@@ -256,53 +257,6 @@ function fail(message) {
   answered();
   page.progress.hidden = true;
   setState("error", message);
-}
-
-// A recording as listed: the `listing` of its slice (the worker's message:
-// three numbers a recording, two stamps, and the console lines,
-// "header,start,stop", each ending at its lineEnds entry; the header text may
-// itself hold commas, the stamps never do) and its index `i` there. All else
-// is worked out when asked for (for rows in view, the caption, the legend):
-// an object with its own fields and strings for each of 400,000 recordings
-// took the page's thread about a second to make and collect. The stamps'
-// seconds are kept once worked out.
-class ListedRecording {
-  constructor(listing, i) {
-    this.listing = listing;
-    this.i = i;
-    this.start = undefined;
-    this.stop = undefined;
-  }
-
-  get offset() { return this.listing.recordings[3 * this.i]; }
-  get statedCount() { return this.listing.recordings[3 * this.i + 1]; }
-  get rowCount() { return this.listing.recordings[3 * this.i + 2]; }
-  get header() { return this.#fields()[0]; }
-  get startText() { return this.#fields()[1]; }
-  get stopText() { return this.#fields()[2]; }
-
-  get startSeconds() {
-    if (this.start === undefined) this.start = stampSeconds(this.#stamp(0));
-    return this.start;
-  }
-
-  get stopSeconds() {
-    if (this.stop === undefined) this.stop = stampSeconds(this.#stamp(1));
-    return this.stop;
-  }
-
-  #stamp(k) {
-    const at = (2 * this.i + k) * stampSize;
-    return this.listing.stamps.subarray(at, at + stampSize);
-  }
-
-  #fields() {
-    const {console: text, lineEnds} = this.listing;
-    const line = text.slice(this.i === 0 ? 0 : lineEnds[this.i - 1] + 1, lineEnds[this.i]);
-    const stopComma = line.lastIndexOf(",");
-    const startComma = line.lastIndexOf(",", stopComma - 1);
-    return [line.slice(0, startComma), line.slice(startComma + 1, stopComma), line.slice(stopComma + 1)];
-  }
 }
 
 // The progress shown is the listing's until the list is shown, then
