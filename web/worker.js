@@ -9,7 +9,8 @@
 // last one's, and every message carries the number the page gave the file, so
 // that nothing of one file can be taken for another's.
 //
-// Messages in:  {type: "load"}                           load the converter, ahead
+// Messages in:  {type: "load"}                           load the converter and warm
+//                   it up, ahead of the file
 //               {type: "list", conversion, at, bytes, last}  list a slice's
 //                   recordings, then make its rows into logger.csv (the last
 //                   slice completes it)
@@ -42,6 +43,7 @@ const blockSize = 256;
 const startStampOffset = 17;
 const stopStampOffset = 24;
 const stampSize = 7;
+const countOffset = 31;
 const samplesOffset = 32;
 // logger.csv is collected in parts from a few buffers used again and again:
 // first use of memory is what costs most (a fresh 2 MiB part for every 1.3
@@ -50,9 +52,11 @@ const samplesOffset = 32;
 const csvStreamPartBytes = 2 * 1024 * 1024;
 const csvStreamParts = 4;
 const csvBlobPartBytes = 16 * 1024 * 1024;
+const csvStreamed = "userAgentData" in navigator;  // this engine's way: see startCsv()
 
 let converter = null;  // the module's exports
 let csv = null;        // the logger.csv being made: see startCsv()
+let csvBuffers = null; // the buffers logger.csv is collected in: see warmUp()
 
 async function loadConverter() {
   const binary = atob(wasmBase64);
@@ -68,6 +72,48 @@ async function loadConverter() {
   const instance = await WebAssembly.instantiate(module, imports);
   instance.exports._initialize?.();
   return instance.exports;
+}
+
+// What a worker would otherwise do on its file's first slice, done while it
+// waits for the file (the page starts its worker ahead, as a spare): the
+// engine makes the converter's code fast only once it has run a while, and
+// first use of memory is slow, the converter's and logger.csv's buffers
+// alike (see docs/performance.md). A made-up piece of full recordings is
+// listed, made into rows and plotted once, and logger.csv's buffers are made
+// and touched. Nothing of it is kept but the buffers: each step overwrites
+// what the converter left.
+function warmUp() {
+  const piece = madeUpPiece(converter.piece_input_capacity());
+  for (const step of [converter.list_piece, converter.convert_piece]) {
+    view(converter.piece_input(), piece.length).set(piece);
+    step(piece.length);
+    latin1(view(converter.piece_console(), converter.piece_console_size()));
+  }
+  recordingsAt([0], piece.slice(0, blockSize).buffer);
+  csvBuffers = csvStreamed ?
+    Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes)) :
+    [new Uint8Array(csvBlobPartBytes)];
+  for (const buffer of csvBuffers) buffer.fill(1);
+}
+
+// `bytes` of blocks, each a recording of a full block of samples, one a
+// second, starting on one of the first 50 minutes of an hour.
+function madeUpPiece(bytes) {
+  const piece = new Uint8Array(bytes);
+  const header = Array.from("Logger warmup", (c) => c.charCodeAt(0));
+  const samples = blockSize - samplesOffset;
+  for (let at = 0; at + blockSize <= bytes; at += blockSize) {
+    const minute = (at / blockSize) % 50;
+    const bcd = (n) => Math.floor(n / 10) * 16 + (n % 10);
+    piece.set(header, at);
+    // seconds, minutes, hours, day, (not used), month, year, each BCD
+    piece.set([0x00, bcd(minute), 0x10, 0x13, 0, 0x12, 0x26], at + startStampOffset);
+    piece.set([bcd((samples - 1) % 60), bcd(minute + Math.floor((samples - 1) / 60)), 0x10, 0x13, 0, 0x12, 0x26],
+      at + stopStampOffset);
+    piece[at + countOffset] = samples;
+    for (let i = 0; i < samples; i++) piece[at + samplesOffset + i] = (i * 7 + at) & 0xff;
+  }
+  return piece;
 }
 
 function view(pointer, length) {
@@ -161,7 +207,7 @@ function lineEnds(text, count) {
 // Blob of each part (0.8 s, where its stream took 1.6 s). userAgentData is
 // known to Chromium's engine alone.
 function startCsv() {
-  return "userAgentData" in navigator ? streamedCsv() : blobbedCsv();
+  return csvStreamed ? streamedCsv() : blobbedCsv();
 }
 
 // Wakes a wait of room() or done(): the stream asked for a part, or a message
@@ -188,7 +234,7 @@ function nudged() {
 // compare the Blob with the program's logger.csv byte for byte over many
 // rounds of the buffers, in Chromium, the engine that takes this way.
 function streamedCsv() {
-  const buffers = Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
+  const buffers = csvBuffers ?? Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
   let controller = null;
   let asked = 0;      // parts the stream has asked for
   let given = 0;      // parts given to it
@@ -259,7 +305,7 @@ function streamedCsv() {
 // Blobs of csvBlobPartBytes each, copied from one buffer (a Blob copies its
 // bytes when made), and a Blob of them at the end.
 function blobbedCsv() {
-  const filling = {part: new Uint8Array(csvBlobPartBytes), used: 0};
+  const filling = {part: csvBuffers?.[0] ?? new Uint8Array(csvBlobPartBytes), used: 0};
   const blobs = [];
   const finishPart = () => {
     blobs.push(new Blob([filling.part.subarray(0, filling.used)]));
@@ -359,7 +405,10 @@ function recordingsAt(offsets, blocks) {
 
 async function handle(message) {
   try {
-    converter ??= await loadConverter();
+    if (!converter) {
+      converter = await loadConverter();
+      if (message.type === "load") warmUp();
+    }
     if (message.type === "list") await list(message);
     else if (message.type === "csv") await make(message);
     else if (message.type === "rows" && await isNewestRows(message)) {
