@@ -96,6 +96,14 @@ function warmUp() {
   for (const buffer of csvBuffers) buffer.fill(1);
 }
 
+// The buffers warmUp() made, given to the one logger.csv that uses them and
+// then held by it alone, so that they go with it.
+function takeCsvBuffers() {
+  const buffers = csvBuffers;
+  csvBuffers = null;
+  return buffers;
+}
+
 // `bytes` of blocks, each a recording of a full block of samples, one a
 // second, starting on one of the first 50 minutes of an hour.
 function madeUpPiece(bytes) {
@@ -111,7 +119,7 @@ function madeUpPiece(bytes) {
     piece.set([bcd((samples - 1) % 60), bcd(minute + Math.floor((samples - 1) / 60)), 0x10, 0x13, 0, 0x12, 0x26],
       at + stopStampOffset);
     piece[at + countOffset] = samples;
-    for (let i = 0; i < samples; i++) piece[at + samplesOffset + i] = (i * 7 + at) & 0xff;
+    for (let i = 0; i < samples; i++) piece[at + samplesOffset + i] = (i * 7 + at / blockSize) & 0xff;
   }
   return piece;
 }
@@ -234,7 +242,7 @@ function nudged() {
 // compare the Blob with the program's logger.csv byte for byte over many
 // rounds of the buffers, in Chromium, the engine that takes this way.
 function streamedCsv() {
-  const buffers = csvBuffers ?? Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
+  const buffers = takeCsvBuffers() ?? Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
   let controller = null;
   let asked = 0;      // parts the stream has asked for
   let given = 0;      // parts given to it
@@ -305,7 +313,7 @@ function streamedCsv() {
 // Blobs of csvBlobPartBytes each, copied from one buffer (a Blob copies its
 // bytes when made), and a Blob of them at the end.
 function blobbedCsv() {
-  const filling = {part: csvBuffers?.[0] ?? new Uint8Array(csvBlobPartBytes), used: 0};
+  const filling = {part: takeCsvBuffers()?.[0] ?? new Uint8Array(csvBlobPartBytes), used: 0};
   const blobs = [];
   const finishPart = () => {
     blobs.push(new Blob([filling.part.subarray(0, filling.used)]));
@@ -407,7 +415,9 @@ async function handle(message) {
   try {
     if (!converter) {
       converter = await loadConverter();
-      if (message.type === "load") warmUp();
+      // Not when a file's slices already wait (no spare was ready): the
+      // warm-up would only hold them up.
+      if (message.type === "load" && waitingMessages.length === 0) warmUp();
     }
     if (message.type === "list") await list(message);
     else if (message.type === "csv") await make(message);
