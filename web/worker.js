@@ -90,16 +90,20 @@ function warmUp() {
     latin1(view(converter.piece_console(), converter.piece_console_size()));
   }
   recordingsAt([0], piece.slice(0, blockSize).buffer);
-  csvBuffers = csvStreamed ?
-    Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes)) :
-    [new Uint8Array(csvBlobPartBytes)];
+  csvBuffers = newCsvBuffers();
   for (const buffer of csvBuffers) buffer.fill(1);
 }
 
-// The buffers warmUp() made, given to the one logger.csv that uses them and
-// then held by it alone, so that they go with it.
+// The buffers this engine's logger.csv is collected in: see startCsv().
+function newCsvBuffers() {
+  return csvStreamed ? Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes)) :
+    [new Uint8Array(csvBlobPartBytes)];
+}
+
+// The buffers warmUp() made, or new ones: given to the one logger.csv that
+// uses them and then held by it alone, so that they go with it.
 function takeCsvBuffers() {
-  const buffers = csvBuffers;
+  const buffers = csvBuffers ?? newCsvBuffers();
   csvBuffers = null;
   return buffers;
 }
@@ -110,9 +114,9 @@ function madeUpPiece(bytes) {
   const piece = new Uint8Array(bytes);
   const header = Array.from("Logger warmup", (c) => c.charCodeAt(0));
   const samples = blockSize - samplesOffset;
+  const bcd = (n) => Math.floor(n / 10) * 16 + (n % 10);
   for (let at = 0; at + blockSize <= bytes; at += blockSize) {
     const minute = (at / blockSize) % 50;
-    const bcd = (n) => Math.floor(n / 10) * 16 + (n % 10);
     piece.set(header, at);
     // seconds, minutes, hours, day, (not used), month, year, each BCD
     piece.set([0x00, bcd(minute), 0x10, 0x13, 0, 0x12, 0x26], at + startStampOffset);
@@ -242,7 +246,7 @@ function nudged() {
 // compare the Blob with the program's logger.csv byte for byte over many
 // rounds of the buffers, in Chromium, the engine that takes this way.
 function streamedCsv() {
-  const buffers = takeCsvBuffers() ?? Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes));
+  const buffers = takeCsvBuffers();
   let controller = null;
   let asked = 0;      // parts the stream has asked for
   let given = 0;      // parts given to it
@@ -313,7 +317,7 @@ function streamedCsv() {
 // Blobs of csvBlobPartBytes each, copied from one buffer (a Blob copies its
 // bytes when made), and a Blob of them at the end.
 function blobbedCsv() {
-  const filling = {part: takeCsvBuffers()?.[0] ?? new Uint8Array(csvBlobPartBytes), used: 0};
+  const filling = {part: takeCsvBuffers()[0], used: 0};
   const blobs = [];
   const finishPart = () => {
     blobs.push(new Blob([filling.part.subarray(0, filling.used)]));
