@@ -37,6 +37,7 @@
 //                   A rows request overtaken by a newer one before it starts
 //                   is dropped unanswered.
 //               {type: "error", conversion, message}
+//               {type: "warmed"}   warmed up ahead of the file (see warmUp())
 
 const wasmBase64 = "@WASM_BASE64@";
 const blockSize = 256;
@@ -421,7 +422,10 @@ async function handle(message) {
       converter = await loadConverter();
       // Not when a file's slices already wait (no spare was ready): the
       // warm-up would only hold them up.
-      if (message.type === "load" && waitingMessages.length === 0) warmUp();
+      if (message.type === "load" && waitingMessages.length === 0) {
+        warmUp();
+        postMessage({type: "warmed"});
+      }
     }
     if (message.type === "list") await list(message);
     else if (message.type === "csv") await make(message);

@@ -117,10 +117,14 @@ class ConversionTest(unittest.TestCase):
     def test_a_large_logger_csv_is_the_programs_in_every_part(self):
         # 40,000 recordings: 253 MB of CSV, made in 2 to 16 MiB parts in a
         # few buffers used over and over; a part overwritten before the
-        # browser had taken it would differ here.
+        # browser had taken it would differ here. The file is chosen once
+        # the page's worker has warmed up, as a user's would be, so that the
+        # buffers are those it made and filled ahead (the other tests may
+        # choose theirs before it has).
         large = reference.make_logger_bin(ARGS.linux_build, "random", 40000, 7)
         csv, _ = reference.program_run(ARGS.linux_build, large)
         self.open_page()
+        wait_for(lambda: ENGINE.run("return logger2csvPage.now().spareWarmed"), 20, "the worker's warm-up")
         self.choose(large, "large.bin")
         self.assertEqual(self.finished(), "done")
         expected = [hashlib.sha256(csv[at:at + DIGEST_BYTES]).hexdigest() for at in range(0, len(csv), DIGEST_BYTES)]

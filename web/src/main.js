@@ -20,7 +20,8 @@
 // zoomTo(min, max) in seconds, csv() (logger.csv's Blob once made),
 // prepareReport() (fills #report and readies print media to show it alone),
 // receive(message) and the state as now():
-// {conversion, plotRequest, replies (rows replies received), selection
+// {conversion, plotRequest, replies (rows replies received), spareWarmed
+// (a worker is ready, warmed up, for the next file), selection
 // ({anchor, focus, indices, first, last}), plot, strokes (the chart's
 // series' colours)}.
 
@@ -144,7 +145,10 @@ function setState(state, message) {
 
 function startWorker() {
   const started = new Worker(workerUrl);
-  started.onmessage = (event) => receive(event.data);
+  started.onmessage = (event) => {
+    if (event.data.type === "warmed") started.warmed = true;  // for tests: see now()
+    else receive(event.data);
+  };
   // A worker that ends unasked (its memory refused, say) sends nothing more.
   started.onerror = (event) => {
     if (started === worker) fail(`The converter stopped: ${event.message || "the browser ended it"}`);
@@ -1100,7 +1104,7 @@ window.logger2csvPage = {
   zoomTo: (min, max) => { if (chart) chart.setScale("x", {min, max}); },
   csv: () => csvBlob,
   prepareReport,
-  now: () => ({conversion, plotRequest, replies, plot: shown,
+  now: () => ({conversion, plotRequest, replies, spareWarmed: spare?.warmed === true, plot: shown,
     strokes: chart ? chart.series.slice(1).map((series, k) => series.stroke(chart, k + 1)) : [],
     selection: {...selection, first: selection.indices[0] ?? -1, last: selection.indices.at(-1) ?? -1}}),
 };
