@@ -5,7 +5,8 @@ another on one page, the console text the page shows and the logger.csv it
 offers must be byte for byte the program's, and the first recording is
 plotted; a file chosen while another converts replaces it entirely; a
 logger.csv of hundreds of MB, made in buffers the page uses again and again,
-is the program's in every part. And
+is the program's in every part; one the browser cannot store is reported
+as a failure. And
 axe-core's WCAG 2.1 A and AA checks find nothing in the page before a file
 and with the first recording plotted, in the light and the dark scheme.
 
@@ -55,6 +56,44 @@ for (let at = 0; at < blob.size; at += args[0]) {
 }
 return digests;"""
 DIGEST_BYTES = 16 << 20
+
+# Put ahead of the worker's source in a copy of the page: the browser refuses
+# to store more than 8 MiB of logger.csv, as on a full disk. Blobs made of
+# more bytes than that fail, and a Response's Blob (read from a stream) fails
+# once its stream has brought that much; every engine's way of storing the
+# CSV meets one of them.
+STORING_FAILS = """
+{
+  const room = 8 << 20;
+  let stored = 0;
+  const store = (bytes) => {
+    stored += bytes;
+    if (stored > room) throw new DOMException("There is no room left to store the file.", "QuotaExceededError");
+  };
+  const StoredBlob = Blob;
+  globalThis.Blob = class extends StoredBlob {
+    constructor(parts = [], options) {
+      for (const part of parts) store(part instanceof StoredBlob ? 0 : part.byteLength);
+      super(parts, options);
+    }
+  };
+  Response.prototype.blob = async function () {
+    const reader = this.body.getReader();
+    const copies = [];
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) return new StoredBlob(copies);
+      try {
+        store(value.byteLength);
+      } catch (error) {
+        reader.cancel(error);
+        throw error;
+      }
+      copies.push(value.slice());
+    }
+  };
+}
+"""
 
 
 def state():
@@ -146,6 +185,27 @@ class ConversionTest(unittest.TestCase):
         self.assertEqual(ENGINE.run("return logger2csvPage.csv().size"),
                          len(reference.program_run(ARGS.linux_build, EXAMPLE)[0]))
 
+
+    def test_a_logger_csv_the_browser_cannot_store_is_a_failure(self):
+        # 253 MB of CSV where the browser takes 8 MiB: the page says why it
+        # failed, offers no logger.csv and does not hang; the next file, whose
+        # CSV fits, converts as the program does.
+        large = reference.make_logger_bin(ARGS.linux_build, "random", 40000, 9)
+        html = pathlib.Path(ARGS.page).read_text(encoding="utf-8")
+        source = '<script type="text/plain" id="worker-source">'
+        self.assertEqual(html.count(source), 1)
+        faulty = WORK / "storing-fails.html"
+        faulty.write_text(html.replace(source, source + STORING_FAILS), encoding="utf-8")
+        ENGINE.get(faulty.as_uri())
+        self.choose(large, "large.bin")
+        self.assertEqual(self.finished(), "error")
+        time.sleep(0.5)  # nothing of the failed file comes after
+        self.assertEqual(state(), "error")
+        self.assertEqual(ENGINE.run("return document.getElementById('status').textContent"),
+                         "The file could not be converted: There is no room left to store the file.")
+        self.assertTrue(ENGINE.run("return document.getElementById('logger-csv').hidden"))
+        self.choose(EXAMPLE)
+        self.expect_program_output(EXAMPLE)
 
     def test_axe_finds_no_violations_before_a_file_and_with_a_plot(self):
         global ENGINE
