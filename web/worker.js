@@ -51,9 +51,11 @@ const samplesOffset = 32;
 // MiB of rows took half of Chromium's time to logger.csv ready), so only the
 // browser's own copy of the CSV is fresh. See startCsv().
 const csvStreamPartBytes = 2 * 1024 * 1024;
-const csvStreamParts = 4;
+const csvStreamParts = 4;  // buffers for each of csvStreams streams
+const csvStreams = 2;
 const csvBlobPartBytes = 16 * 1024 * 1024;
 const csvStreamed = "userAgentData" in navigator;  // this engine's way: see startCsv()
+let allListed = false;  // the file's last slice listed: see mayMake()
 
 let converter = null;  // the module's exports
 let csv = null;        // the logger.csv being made: see startCsv()
@@ -97,7 +99,8 @@ function warmUp() {
 
 // The buffers this engine's logger.csv is collected in: see startCsv().
 function newCsvBuffers() {
-  return csvStreamed ? Array.from({length: csvStreamParts}, () => new Uint8Array(csvStreamPartBytes)) :
+  return csvStreamed ?
+    Array.from({length: csvStreams * csvStreamParts}, () => new Uint8Array(csvStreamPartBytes)) :
     [new Uint8Array(csvBlobPartBytes)];
 }
 
@@ -198,6 +201,7 @@ async function list(message) {
   const ends = lineEnds(text, recordings.length / 3);
   postMessage({type: "listed", conversion: message.conversion, done: message.at + slice.length, console: text,
     recordings, stamps, lineEnds: ends}, [recordings.buffer, stamps.buffer, ends.buffer]);
+  if (message.last) allListed = true;
   if (!makingStopped) wait({...message, type: "csv"});  // the same bytes, to make once nothing else waits
 }
 
@@ -236,60 +240,34 @@ function nudged() {
   return new Promise((resolve) => { nudge = resolve; });
 }
 
-// A ReadableStream read by Response.blob(), its parts taken in turn from
-// csvStreamParts buffers. A part is given to the stream only when the stream
-// asks for one (pull: a high-water mark of 0 asks only when its reader waits
-// for data), and its buffer is filled again only csvStreamParts - 1 requests
-// after that: Chromium's reader asks for the next part only once it has
-// copied the last, so the parts its requests leave behind are free. Rows
-// that find no free buffer go to a fresh one (room() waits for one part's
-// buffer, and a piece's rows have always fitted in one part). The page tests
-// compare the Blob with the program's logger.csv byte for byte over many
-// rounds of the buffers, in Chromium, the engine that takes this way.
+// logger.csv in csvStreamPartBytes parts, every part but the last full,
+// stored by csvStreams ReadableStreams at once, each read by Response.blob():
+// part k goes to stream k % csvStreams, and the Blob is made at the end of
+// the streams' Blobs' slices in the parts' order. The browser stores one
+// stream at a time through hand-offs between its threads and processes
+// (the processors stay about half idle): two at once stored 2.5 GB in
+// 5.3-6.3 s against 8.2-10.1 s for one (see docs/performance.md).
 function streamedCsv() {
   const buffers = takeCsvBuffers();
-  let controller = null;
-  let asked = 0;      // parts the stream has asked for
-  let given = 0;      // parts given to it
-  const made = [];    // parts made and not yet given, in order
-  let current = 0;    // the number of the part being filled
-  const filling = {part: buffers[0], used: 0};
-  // Set when the browser gives up storing the CSV (its disk full, say): the
-  // stream asks for nothing more, and the waits below end in this error
-  // instead of waiting for ever.
-  let failure = null;
-  const stream = new ReadableStream({
-    start(c) { controller = c; },
-    pull() {
-      asked += 1;
-      giveMade();
-      wake();
-    },
-    cancel(reason) {
-      failure ??= reason ?? new Error("logger.csv could not be stored");
-      wake();
-    },
-  }, {highWaterMark: 0});
-  const blob = new Response(stream).blob();
-  blob.catch((error) => {
+  let failure = null;  // see csvStream()
+  const fail = (error) => {
     failure ??= error;
     wake();
-  });
+  };
+  const streams = Array.from({length: csvStreams},
+    (_, s) => csvStream(buffers.slice(s * csvStreamParts, (s + 1) * csvStreamParts), fail));
+  let current = 0;  // the number of the part being filled
+  const filling = {part: streams[0].buffer(0), used: 0};
+  const streamOf = (k) => streams[k % csvStreams];
+  const numberIn = (k) => Math.floor(k / csvStreams);  // part k's number in its stream
+  const free = (k) => streamOf(k).free(numberIn(k));
   const checked = () => {
     if (failure) throw failure;
   };
-  function giveMade() {
-    for (; given < asked && made.length > 0; given++) controller.enqueue(made.shift());
-  }
-  // Part k may be filled in buffers[k % csvStreamParts] once the stream has
-  // asked for k parts: csvStreamParts - 1 requests after the one that took
-  // the part last in that buffer.
-  const free = (k) => k < csvStreamParts || asked >= k;
   function finishPart() {
-    made.push(filling.part.subarray(0, filling.used));
-    giveMade();
+    streamOf(current).give(filling.part.subarray(0, filling.used));
     current += 1;
-    filling.part = free(current) ? buffers[current % csvStreamParts] : new Uint8Array(csvStreamPartBytes);
+    filling.part = streamOf(current).buffer(numberIn(current));
     filling.used = 0;
   }
   return {
@@ -297,17 +275,80 @@ function streamedCsv() {
     async room(takeWaiting) {
       while (!free(current + 1)) {
         checked();
-        // Looked at again after takeWaiting()'s turn, in which the stream may
+        // Looked at again after takeWaiting()'s turn, in which a stream may
         // have asked: a wake before nudged() would be lost.
         if (!await takeWaiting() && !free(current + 1)) await nudged();
       }
     },
     async done() {
       if (filling.used > 0) finishPart();
-      while (made.length > 0) {
+      while (streams.some((stream) => stream.waiting())) {
         checked();
         await nudged();
       }
+      checked();
+      const blobs = await Promise.all(streams.map((stream) => stream.close()));
+      const parts = [];
+      for (let k = 0; k < current; k++) {
+        const from = numberIn(k) * csvStreamPartBytes;
+        parts.push(blobs[k % csvStreams].slice(from, from + csvStreamPartBytes));
+      }
+      return new Blob(parts);
+    },
+    stop() {
+      for (const stream of streams) stream.stop();
+    },
+  };
+}
+
+// One of streamedCsv()'s streams, its parts taken in turn from `buffers`:
+// give(part) gives it the next part, buffer(j) is the one to fill its part j
+// in, free(j) whether that buffer may be filled yet, waiting() whether parts
+// given wait to be taken, close() resolves to its Blob and stop() gives it
+// up. A part is handed to the stream only when the stream asks for one
+// (pull: a high-water mark of 0 asks only when its reader waits for data),
+// and its buffer is filled again only buffers.length - 1 requests after
+// that: Chromium's reader asks for the next part only once it has copied the
+// last, so the parts its requests leave behind are free. A part that finds
+// no free buffer goes to a fresh one (room() waits for one part's buffer,
+// and a piece's rows have always fitted in one part). The page tests compare
+// the Blob with the program's logger.csv byte for byte over many rounds of
+// the buffers, in Chromium, the engine that takes this way. When the browser
+// gives up storing (its disk full, say), fail(error) is called, the stream
+// asks for nothing more, and streamedCsv()'s waits end in that error
+// instead of waiting for ever.
+function csvStream(buffers, fail) {
+  let controller = null;
+  let asked = 0;    // parts the stream has asked for
+  let given = 0;    // parts handed to it
+  const made = [];  // parts given and not yet handed, in order
+  const stream = new ReadableStream({
+    start(c) { controller = c; },
+    pull() {
+      asked += 1;
+      hand();
+      wake();
+    },
+    cancel(reason) { fail(reason ?? new Error("logger.csv could not be stored")); },
+  }, {highWaterMark: 0});
+  const blob = new Response(stream).blob();
+  blob.catch(fail);
+  function hand() {
+    for (; given < asked && made.length > 0; given++) controller.enqueue(made.shift());
+  }
+  // Part j may be filled in buffers[j % buffers.length] once the stream has
+  // asked for j parts: buffers.length - 1 requests after the one that took
+  // the part last in that buffer.
+  const free = (j) => j < buffers.length || asked >= j;
+  return {
+    give(part) {
+      made.push(part);
+      hand();
+    },
+    buffer: (j) => free(j) ? buffers[j % buffers.length] : new Uint8Array(csvStreamPartBytes),
+    free,
+    waiting: () => made.length > 0,
+    close() {
       controller.close();
       return blob;
     },
@@ -494,8 +535,23 @@ async function takeWaiting() {
 
 async function handleWaiting() {
   handling = true;
-  while (waitingMessages.length > 0) await handle(waitingMessages.shift());
+  while (waitingMessages.length > 0 && (waitingMessages[0].type !== "csv" || mayMake())) {
+    await handle(waitingMessages.shift());
+  }
   handling = false;
+}
+
+// Whether logger.csv's rows may be made: once the file's last slice is
+// listed, or once slicesListedAhead slices wait to be made. Its storing
+// slowed the listing of the slices still to come (a 100 MB file's list
+// 1.85 -> 1.62 s with the rows made after it, and its logger.csv ready
+// 8.76 -> 8.16 s); a larger file is listed that far ahead of its rows, and
+// the page gives no more than slicesUnmade (64) slices ahead of the making,
+// so the making starts before the page has to wait for it. A slice listed
+// or a rows request takes the messages waiting up again.
+const slicesListedAhead = 32;
+function mayMake() {
+  return allListed || waitingMessages.filter((waiting) => waiting.type === "csv").length >= slicesListedAhead;
 }
 
 onmessage = (event) => {

@@ -131,7 +131,9 @@ const slicesAhead = 2;
 // Slices listed ahead of logger.csv: the worker keeps each listed slice until
 // it is made, and making is the slower (the browser stores the CSV), so
 // this bounds what it keeps (256 MiB) for files of several GB; a 100 MB file
-// is listed whole at once.
+// is listed whole at once. The worker begins the rows once 32 slices wait
+// (slicesListedAhead in worker.js), which must stay below this, or neither
+// would go on.
 const slicesUnmade = 64;
 
 const list = createList(page.list, page.listRows, clicked);
