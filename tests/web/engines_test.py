@@ -6,7 +6,7 @@ offers must be byte for byte the program's, and the first recording is
 plotted; a file chosen while another converts replaces it entirely; a
 logger.csv of hundreds of MB, made in buffers the page uses again and again,
 is the program's in every part; one the browser cannot store is reported
-as a failure. And
+as a failure; a file of more slices than are held ahead converts. And
 axe-core's WCAG 2.1 A and AA checks find nothing in the page before a file
 and with the first recording plotted, in the light and the dark scheme.
 
@@ -26,6 +26,7 @@ import accessibility
 import reference
 from browser import wait_for
 from engines import ENGINES, open_engine
+import logger_blocks
 from logger_blocks import BLOCK
 
 ARGS = None
@@ -169,6 +170,21 @@ class ConversionTest(unittest.TestCase):
         expected = [hashlib.sha256(csv[at:at + DIGEST_BYTES]).hexdigest() for at in range(0, len(csv), DIGEST_BYTES)]
         self.assertEqual(ENGINE.run("return logger2csvPage.csv().size"), len(csv))
         self.assertEqual(ENGINE.run(CSV_DIGESTS, DIGEST_BYTES), expected)
+
+    def test_a_file_of_more_slices_than_are_held_converts(self):
+        # 280 MiB, mostly erased (zero) blocks, a recording first, in the
+        # middle and last: more 4 MiB slices than the worker lists ahead of
+        # their rows and than the page gives ahead of the making, so both
+        # limits are reached before the file is listed; were one not below
+        # the other, the conversion would never end.
+        recording = logger_blocks.block(b"Logger slices", [1, -2, 3])
+        blocks = 70 * 16384
+        large = bytearray(blocks * BLOCK)
+        for at in (0, blocks // 2, blocks - 1):
+            large[at * BLOCK:(at + 1) * BLOCK] = recording
+        self.open_page()
+        self.choose(large, "large.bin")
+        self.expect_program_output(bytes(large))
 
     def test_a_new_file_replaces_a_running_conversion(self):
         large = reference.make_logger_bin(ARGS.linux_build, "random", 40000, 5)
