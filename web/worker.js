@@ -202,7 +202,7 @@ async function list(message) {
   postMessage({type: "listed", conversion: message.conversion, done: message.at + slice.length, console: text,
     recordings, stamps, lineEnds: ends}, [recordings.buffer, stamps.buffer, ends.buffer]);
   if (message.last) allListed = true;
-  if (!makingStopped) wait({...message, type: "csv"});  // the same bytes, to make once nothing else waits
+  if (!makingStopped) wait({...message, type: "csv"});  // the same bytes, to make: see mayMake()
 }
 
 // Where each of `count` lines of `text` ends (its newline), so that the page
@@ -271,7 +271,10 @@ function streamedCsv() {
     filling.used = 0;
   }
   return {
-    add(rows) { copyRows(rows, filling, finishPart); },
+    add(rows) {
+      checked();
+      copyRows(rows, filling, finishPart);
+    },
     async room(takeWaiting) {
       while (!free(current + 1)) {
         checked();
@@ -322,6 +325,14 @@ function csvStream(buffers, fail) {
   let asked = 0;    // parts the stream has asked for
   let given = 0;    // parts handed to it
   const made = [];  // parts given and not yet handed, in order
+  // Set once the browser has given up the stream or the page has: nothing
+  // more goes to it, so that the failure reported is the browser's own and
+  // not the stream refusing a part asked for before it was given up.
+  let ended = false;
+  const end = (error) => {
+    ended = true;
+    fail(error);
+  };
   const stream = new ReadableStream({
     start(c) { controller = c; },
     pull() {
@@ -329,12 +340,12 @@ function csvStream(buffers, fail) {
       hand();
       wake();
     },
-    cancel(reason) { fail(reason ?? new Error("logger.csv could not be stored")); },
+    cancel(reason) { end(reason ?? new Error("logger.csv could not be stored")); },
   }, {highWaterMark: 0});
   const blob = new Response(stream).blob();
-  blob.catch(fail);
+  blob.catch(end);
   function hand() {
-    for (; given < asked && made.length > 0; given++) controller.enqueue(made.shift());
+    for (; !ended && given < asked && made.length > 0; given++) controller.enqueue(made.shift());
   }
   // Part j may be filled in buffers[j % buffers.length] once the stream has
   // asked for j parts: buffers.length - 1 requests after the one that took
@@ -349,10 +360,13 @@ function csvStream(buffers, fail) {
     free,
     waiting: () => made.length > 0,
     close() {
-      controller.close();
+      if (!ended) controller.close();
       return blob;
     },
-    stop() { controller.error(new Error("logger.csv was given up")); },
+    stop() {
+      if (!ended) controller.error(new Error("logger.csv was given up"));
+      ended = true;
+    },
   };
 }
 
@@ -482,9 +496,9 @@ async function handle(message) {
 // One message at a time, or one inside make() between its pieces: every kind
 // uses the module's single set of buffers, none leaves state in them for the
 // next, and make() never waits while they hold a piece's rows. The waiting
-// messages are taken
-// in the order of their kind: rows requests, then slices to list, then
-// slices to make into logger.csv, each kind in the order it came. make()
+// messages are taken in the order of their kind: rows requests, then slices
+// to list, then slices to make into logger.csv (once mayMake() says so),
+// each kind in the order it came. make()
 // takes the rows requests and slices to list that came meanwhile between two
 // of its pieces: the first plot of 40,000 recordings came 0.6 s late in half
 // the runs when it waited for a slice to be made, and logger.csv is made
