@@ -58,12 +58,12 @@ for (let at = 0; at < blob.size; at += args[0]) {
 return digests;"""
 DIGEST_BYTES = 16 << 20
 
-# Put ahead of the worker's source in a copy of the page: the browser refuses
-# to store more than 8 MiB of logger.csv, as on a full disk. Blobs made of
-# more bytes than that fail, and a Response's Blob (read from a stream) fails
-# once its stream has brought that much; every engine's way of storing the
-# CSV meets one of them.
-STORING_FAILS = """
+# Put ahead of the worker's source in a copy of the page (itself in strict
+# mode, as the worker is): the browser refuses to store more than 8 MiB of
+# logger.csv in all, as on a full disk. A Blob made of bytes past that fails,
+# and so does a Response's Blob (read from a stream) once that much has been
+# stored; every engine's way of storing the CSV meets one of them.
+STORING_FAILS = """"use strict";
 {
   const room = 8 << 20;
   let stored = 0;
@@ -174,9 +174,10 @@ class ConversionTest(unittest.TestCase):
     def test_a_file_of_more_slices_than_are_held_converts(self):
         # 280 MiB, mostly erased (zero) blocks, a recording first, in the
         # middle and last: more 4 MiB slices than the worker lists ahead of
-        # their rows and than the page gives ahead of the making, so both
-        # limits are reached before the file is listed; were one not below
-        # the other, the conversion would never end.
+        # their rows and than the page gives ahead of the making, so the
+        # worker begins the rows before the file is listed; were its limit
+        # above the page's, neither would go on (tried: the test fails on its
+        # wait).
         recording = logger_blocks.block(b"Logger slices", [1, -2, 3])
         blocks = 70 * 16384
         large = bytearray(blocks * BLOCK)

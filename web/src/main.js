@@ -132,7 +132,7 @@ const slicesAhead = 2;
 // it is made, and making is the slower (the browser stores the CSV), so
 // this bounds what it keeps (256 MiB) for files of several GB; a 100 MB file
 // is listed whole at once. The worker begins the rows once 32 slices wait
-// (slicesListedAhead in worker.js), which must stay below this, or neither
+// (slicesListedAhead in worker.js), which must not exceed this, or neither
 // would go on.
 const slicesUnmade = 64;
 
@@ -162,11 +162,11 @@ function startWorker() {
 
 // Everything of the last file goes: its worker, its list, plot and links.
 // Then the file is read once, a slice at a time: the worker lists each
-// slice's recordings, shown at once with the first one's plot, and makes its
-// rows into logger.csv after. It lists first and makes logger.csv while it
-// waits for the browser to take the rows it has made (storing the CSV is
-// what takes longest), so that logger.csv is not begun only once the list is
-// shown.
+// slice's recordings, shown at once with the first one's plot, and makes the
+// rows into logger.csv once the file is listed (or once many slices wait:
+// see slicesUnmade), since the browser storing the CSV while the file was
+// still read held up the list of a large file. While the browser stores the
+// rows made, the worker answers plot requests.
 async function start(file) {
   if (!file) return;
   conversion += 1;
