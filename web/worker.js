@@ -55,7 +55,6 @@ const csvStreamParts = 4;  // buffers for each of csvStreams streams
 const csvStreams = 2;
 const csvBlobPartBytes = 16 * 1024 * 1024;
 const csvStreamed = "userAgentData" in navigator;  // this engine's way: see startCsv()
-let allListed = false;  // the file's last slice listed: see mayMake()
 
 let converter = null;  // the module's exports
 let csv = null;        // the logger.csv being made: see startCsv()
@@ -201,7 +200,6 @@ async function list(message) {
   const ends = lineEnds(text, recordings.length / 3);
   postMessage({type: "listed", conversion: message.conversion, done: message.at + slice.length, console: text,
     recordings, stamps, lineEnds: ends}, [recordings.buffer, stamps.buffer, ends.buffer]);
-  if (message.last) allListed = true;
   if (!makingStopped) wait({...message, type: "csv"});  // the same bytes, to make: see mayMake()
 }
 
@@ -556,7 +554,8 @@ async function handleWaiting() {
 }
 
 // Whether logger.csv's rows may be made: once the file's last slice is
-// listed, or once slicesListedAhead slices wait to be made. Its storing
+// listed (its slice to make then waits last: slices are listed in order),
+// or once slicesListedAhead slices wait to be made. Its storing
 // slowed the listing of the slices still to come (a 100 MB file's list
 // 1.85 -> 1.62 s with the rows made after it, and its logger.csv ready
 // 8.76 -> 8.16 s); a larger file is listed that far ahead of its rows, and
@@ -565,7 +564,8 @@ async function handleWaiting() {
 // or a rows request takes the messages waiting up again.
 const slicesListedAhead = 32;
 function mayMake() {
-  return allListed || waitingMessages.filter((waiting) => waiting.type === "csv").length >= slicesListedAhead;
+  const unmade = waitingMessages.filter((waiting) => waiting.type === "csv");
+  return unmade.length >= slicesListedAhead || unmade.at(-1)?.last === true;
 }
 
 onmessage = (event) => {

@@ -202,7 +202,6 @@ class ConversionTest(unittest.TestCase):
         self.assertEqual(ENGINE.run("return logger2csvPage.csv().size"),
                          len(reference.program_run(ARGS.linux_build, EXAMPLE)[0]))
 
-
     def test_a_logger_csv_the_browser_cannot_store_is_a_failure(self):
         # 253 MB of CSV where the browser takes 8 MiB: the page says why it
         # failed, offers no logger.csv and does not hang; the next file, whose
