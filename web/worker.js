@@ -243,8 +243,8 @@ function nudged() {
 // part k goes to stream k % csvStreams, and the Blob is made at the end of
 // the streams' Blobs' slices in the parts' order. The browser stores one
 // stream at a time through hand-offs between its threads and processes
-// (the processors stay about half idle): two at once stored 2.5 GB in
-// 5.3-6.3 s against 8.2-10.1 s for one (see docs/performance.md).
+// (the processors stay about half idle), so two at once store a large CSV
+// in about two thirds of one's time (docs/performance.md).
 function streamedCsv() {
   const buffers = takeCsvBuffers();
   let failure = null;  // see csvStream()
@@ -555,13 +555,12 @@ async function handleWaiting() {
 
 // Whether logger.csv's rows may be made: once the file's last slice is
 // listed (its slice to make then waits last: slices are listed in order),
-// or once slicesListedAhead slices wait to be made. Its storing
-// slowed the listing of the slices still to come (a 100 MB file's list
-// 1.85 -> 1.62 s with the rows made after it, and its logger.csv ready
-// 8.76 -> 8.16 s); a larger file is listed that far ahead of its rows, and
-// the page gives no more than slicesUnmade (64) slices ahead of the making,
-// so the making starts before the page has to wait for it. A slice listed
-// or a rows request takes the messages waiting up again.
+// or once slicesListedAhead slices wait to be made. Storing the rows slowed
+// the listing of the slices still to come, and logger.csv came no sooner
+// for it (docs/performance.md). A larger file is listed that far ahead of
+// its rows, and the page gives no more than slicesUnmade (64) slices ahead
+// of the making, so the making starts before the page has to wait for it.
+// A slice listed or a rows request takes the messages waiting up again.
 const slicesListedAhead = 32;
 function mayMake() {
   const unmade = waitingMessages.filter((waiting) => waiting.type === "csv");
