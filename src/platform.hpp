@@ -72,6 +72,11 @@ struct read_outcome {
 // Reads until `buffer` is full, the file ends, or the system reports an error.
 read_outcome read_fully(file_handle file, std::span<std::uint8_t> buffer) noexcept;
 
+// Reads until `buffer` is full or the file ends, from byte `offset` of the
+// file on, leaving the file's position for read_fully() as it was on POSIX
+// (Windows moves it; the callers that read at offsets read nothing else).
+read_outcome read_at(file_handle file, std::uint64_t offset, std::span<std::uint8_t> buffer) noexcept;
+
 // Writes all of `bytes`; false on any failure.
 bool write_all(file_handle file, std::span<const char> bytes) noexcept;
 

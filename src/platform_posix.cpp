@@ -136,6 +136,21 @@ read_outcome read_fully(file_handle file, std::span<std::uint8_t> buffer) noexce
   return {read_result::full, filled};
 }
 
+read_outcome read_at(file_handle file, std::uint64_t offset, std::span<std::uint8_t> buffer) noexcept {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const ssize_t got = ::pread(file.fd, buffer.data() + filled, buffer.size() - filled,
+                                static_cast<off_t>(offset + filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {read_result::error, filled};
+    }
+    if (got == 0) return {read_result::end, filled};
+    filled += static_cast<std::size_t>(got);
+  }
+  return {read_result::full, filled};
+}
+
 bool write_all(file_handle file, std::span<const char> bytes) noexcept { return write_all(file, bytes, {}); }
 
 bool write_all(file_handle file, std::span<const char> first, std::span<const char> second) noexcept {

@@ -101,6 +101,25 @@ read_outcome read_fully(file_handle file, std::span<std::uint8_t> buffer) noexce
   return {read_result::full, filled};
 }
 
+read_outcome read_at(file_handle file, std::uint64_t offset, std::span<std::uint8_t> buffer) noexcept {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const std::uint64_t at = offset + filled;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    const auto wanted = static_cast<DWORD>(std::min(buffer.size() - filled, max_transfer));
+    if (!::ReadFile(native(file), buffer.data() + filled, wanted, &got, &position)) {
+      const DWORD error = ::GetLastError();
+      return {error == ERROR_HANDLE_EOF ? read_result::end : read_result::error, filled};
+    }
+    if (got == 0) return {read_result::end, filled};
+    filled += got;
+  }
+  return {read_result::full, filled};
+}
+
 bool write_all(file_handle file, std::span<const char> bytes) noexcept {
   while (!bytes.empty()) {
     DWORD put = 0;

@@ -1,0 +1,164 @@
+/* liblogger2csv: reads a data logger's logger.bin for programs that want its
+ * recordings and samples as numbers rather than as logger.csv.
+ *
+ * logger.bin is a plain sequence of 256-byte blocks; a block that starts with
+ * the header text "Logge" and eight more non-zero characters followed by a
+ * zero byte is a recording: a start and a stop stamp, a sample count and up to
+ * 224 signed one-byte samples. Other blocks, and a trailing part shorter than
+ * a block, are passed over, as the logger2csv program passes over them.
+ *
+ * The numbers are the program's own: an elapsed time here is the very double
+ * that logger.csv prints with two decimals (logger2csv_format_elapsed() prints
+ * it the same way), a sample the same signed value, and the recordings come
+ * in the file's order. Clock times add what logger.csv leaves out: the date
+ * (two-digit years 00-68 are 2000-2068, 69-99 are 1969-1999), and for a
+ * recording whose stamps lie a whole number of days further apart than
+ * logger.csv's duration (which counts times of day only), samples spread over
+ * those days. They count nanoseconds since 1970-01-01 00:00:00 on the
+ * logger's own clock, which has no time zone.
+ *
+ * Every function is safe to call from several threads at once: none keeps
+ * state between calls, and none allocates memory; the caller owns every array.
+ *
+ * Versions: the library's file name carries the major number of its ABI
+ * (liblogger2csv.so.0, liblogger2csv-0.dll); within one major number,
+ * functions and error codes are only ever added and struct logger2csv_recording
+ * keeps its layout. Compare logger2csv_version_number() at run time with
+ * LOGGER2CSV_VERSION_NUMBER to know what the loaded library has.
+ *
+ * MIT License; see the LICENSE file that comes with the library. */
+#ifndef LOGGER2CSV_H
+#define LOGGER2CSV_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(LOGGER2CSV_BUILDING)
+#    define LOGGER2CSV_API __declspec(dllexport)
+#  else
+#    define LOGGER2CSV_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define LOGGER2CSV_API __attribute__((visibility("default")))
+#else
+#  define LOGGER2CSV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define LOGGER2CSV_VERSION_MAJOR 0
+#define LOGGER2CSV_VERSION_MINOR 3
+#define LOGGER2CSV_VERSION_PATCH 0
+/* major * 10000 + minor * 100 + patch */
+#define LOGGER2CSV_VERSION_NUMBER \
+  (LOGGER2CSV_VERSION_MAJOR * 10000 + LOGGER2CSV_VERSION_MINOR * 100 + LOGGER2CSV_VERSION_PATCH)
+
+/* The version of the loaded library, as LOGGER2CSV_VERSION_NUMBER and as text
+ * ("0.3.0"). */
+LOGGER2CSV_API unsigned logger2csv_version_number(void);
+LOGGER2CSV_API const char* logger2csv_version_string(void);
+
+#define LOGGER2CSV_BLOCK_SIZE 256
+/* The most samples a recording holds, and so the most rows it has in
+ * logger.csv; its count byte may state up to 255. */
+#define LOGGER2CSV_MAX_SAMPLES 224
+/* A clock time that is not known: the stamp is no date and time. The same
+ * value as numpy's and pandas' NaT. */
+#define LOGGER2CSV_NO_TIME INT64_MIN
+
+/* Results of the functions that can fail. */
+#define LOGGER2CSV_OK 0
+#define LOGGER2CSV_ERROR_OPEN (-1)     /* the file cannot be opened (missing, no permission, a writer holds it) */
+#define LOGGER2CSV_ERROR_READ (-2)     /* reading the file failed part-way */
+#define LOGGER2CSV_ERROR_RANGE (-3)    /* a recording's block does not lie in the data or the file */
+#define LOGGER2CSV_ERROR_ARGUMENT (-4) /* a pointer that is needed is NULL */
+
+/* A short English text for a result above ("no error", "cannot open the
+ * file", ...); never NULL. */
+LOGGER2CSV_API const char* logger2csv_error_text(int result);
+
+/* One recording, as the library lists it. 104 bytes on every platform. */
+typedef struct logger2csv_recording {
+  uint64_t block;       /* its block's number in the file, from 0 (its offset / 256) */
+  int64_t start_time;   /* its start on the clock, ns since 1970; LOGGER2CSV_NO_TIME when no date */
+  int64_t stop_time;    /* its stop, likewise */
+  double duration;      /* logger.csv's duration: times of day only, the stop second counted in */
+  double interval;      /* logger.csv's seconds between samples: duration / count; 0 for count 0 */
+  double clock_span;    /* seconds the samples spread over on the clock: the stamps' span when
+                           multi_day is 1, else duration */
+  uint16_t count;       /* the sample count the block states, 0 to 255 */
+  uint16_t samples;     /* its rows in logger.csv: count, but at most LOGGER2CSV_MAX_SAMPLES */
+  uint8_t multi_day;    /* 1 when its samples spread over its stamps' whole days (see the top) */
+  char header[14];      /* the 13 header characters as stored, and a zero byte */
+  char start_text[18];  /* the start as the console line prints it, "14/1/13 9:30:5", zero-ended */
+  char stop_text[18];   /* the stop, likewise */
+} logger2csv_recording;
+
+/* Lists the recordings among the whole blocks of `data` (`size` bytes; a
+ * trailing part of a block is ignored). The first `capacity` of them go to
+ * `out` (which may be NULL when `capacity` is 0), each block number counted
+ * from `first_block`, so that a file can be listed piece by piece. Returns how
+ * many recordings the data holds, however many were written: call once with
+ * capacity 0 to size `out`, or give size / 256 entries. */
+LOGGER2CSV_API size_t logger2csv_list(const void* data, size_t size, uint64_t first_block,
+                                      logger2csv_recording* out, size_t capacity);
+
+/* The same for the file at `path` (as the system's file functions take it:
+ * on Windows in the ANSI code page), read once from start to end.
+ * `*found` (if not NULL) is set to how many recordings the file holds.
+ * Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_OPEN or LOGGER2CSV_ERROR_READ; on
+ * an error, `*found` counts the recordings before it. */
+LOGGER2CSV_API int logger2csv_list_file(const char* path, logger2csv_recording* out, size_t capacity,
+                                        size_t* found);
+
+/* Fills arrays with the rows of the `n` recordings `recordings` (as listed,
+ * from the same data), one after the other: recording k's rows start where
+ * recording k-1's end, and recording k has recordings[k].samples of them, so
+ * the arrays need the sum of those entries. Any array may be NULL to skip it:
+ *   elapsed  seconds since the start, the doubles logger.csv prints
+ *   values   the samples, -128 to 127
+ *   times    clock times, ns since 1970 on the logger's clock;
+ *            LOGGER2CSV_NO_TIME for every row of a recording that is not dated
+ * `data` holds the blocks from block `first_block` on, as given to
+ * logger2csv_list(). `*rows` (if not NULL) is set to the rows written.
+ * Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_RANGE when a recording's block
+ * does not lie within the data (the rows before it are written) or
+ * LOGGER2CSV_ERROR_ARGUMENT when `recordings` is NULL and n is not 0. */
+LOGGER2CSV_API int logger2csv_rows(const void* data, size_t size, uint64_t first_block,
+                                   const logger2csv_recording* recordings, size_t n, double* elapsed,
+                                   int8_t* values, int64_t* times, size_t* rows);
+
+/* The same, reading each recording's block from the file at `path`, listed
+ * from that file. Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_OPEN,
+ * LOGGER2CSV_ERROR_READ, LOGGER2CSV_ERROR_RANGE (the file has become shorter)
+ * or LOGGER2CSV_ERROR_ARGUMENT. */
+LOGGER2CSV_API int logger2csv_rows_file(const char* path, const logger2csv_recording* recordings, size_t n,
+                                        double* elapsed, int8_t* values, int64_t* times, size_t* rows);
+
+/* Room for any elapsed text that a recording's rows can have ("604066.00"),
+ * with its zero byte. */
+#define LOGGER2CSV_ELAPSED_TEXT_SIZE 16
+
+/* Writes `value` with two decimals exactly as logger.csv writes elapsed times
+ * (first rounded to 17 significant digits, then at the second decimal with
+ * halves away from zero: 0.125 gives "0.13"; a negative value or -0.0 gets a
+ * '-'; infinities and NaNs give "inf", "-inf", "nan", "-nan"). Returns the
+ * length of the text. Writes it with a zero byte when it fits in `capacity`,
+ * else writes nothing (as snprintf, a larger `capacity` can then be given;
+ * 320 bytes hold any double's text). */
+LOGGER2CSV_API size_t logger2csv_format_elapsed(double value, char* out, size_t capacity);
+
+/* Writes the texts of `n` values into fields of `width` bytes each, field k
+ * at out + k * width, each text followed by zero bytes to the field's end.
+ * Returns how many were written: n, or the index of the first whose text
+ * does not fit in width - 1 bytes (the fields before it are written). */
+LOGGER2CSV_API size_t logger2csv_format_elapsed_array(const double* values, size_t n, char* out, size_t width);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LOGGER2CSV_H */
