@@ -1,8 +1,9 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {csvHundredths, elapsedText, spanText, recordingTimes} from "../src/recording_times.js";
-import {clockText, stampSeconds} from "../src/stamps.js";
+import {clockText, secondsText, stampSeconds} from "../src/stamps.js";
 import {stamp, rawStamp, recording, rowsText} from "./helpers.js";
+import {readFileSync} from "node:fs";
 
 test("logger.csv's elapsed times read exactly, and written back as they were", () => {
   const texts = ["0.00", "0.13", "-0.00", "-0.25", "128.57", "999999.99", "-593999.00"];
@@ -20,57 +21,52 @@ test("spans in days, hours, minutes and seconds", () => {
   }
 });
 
-// Each case: stamps, stated count, and what the viewer must make of them.
-const cases = [
-  {name: "56 hours at 15 min: the stamps' days", start: stamp(14, 1, 23, 21, 24, 21), stop: stamp(14, 1, 26, 5, 24, 20),
-    count: 224, multiDay: true, span: 201600, interval: 900, last: "2014-01-26 05:09:21.00"},
-  {name: "37 hours at 10 min", start: stamp(14, 3, 1, 8, 0, 0), stop: stamp(14, 3, 2, 21, 19, 59),
-    count: 224, multiDay: true, span: 134400, interval: 600, last: "2014-03-02 21:10:00.00"},
-  {name: "across a month end and a leap day", start: stamp(16, 2, 28, 12, 0, 0), stop: stamp(16, 3, 1, 11, 59, 59),
-    count: 192, multiDay: true, span: 172800, interval: 900, last: "2016-03-01 11:45:00.00"},
-  {name: "one day exactly: the format's duration is 0", start: stamp(14, 1, 1, 10, 0, 1), stop: stamp(14, 1, 2, 10, 0, 0),
-    count: 100, multiDay: true, span: 86400, interval: 864, last: "2014-01-02 09:45:37.00"},
-  {name: "equal times a day apart", start: stamp(14, 1, 1, 10, 0, 0), stop: stamp(14, 1, 2, 10, 0, 0),
-    count: 1, multiDay: true, span: 86401, interval: 86401, last: "2014-01-01 10:00:00.00"},
-  {name: "within a day: logger.csv's times", start: stamp(14, 1, 13, 9, 30, 5), stop: stamp(14, 1, 13, 9, 31, 4),
-    count: 3, multiDay: false, span: 60, interval: 20, last: "2014-01-13 09:30:45.00"},
-  {name: "past midnight, less than a day", start: stamp(14, 1, 13, 23, 59, 50), stop: stamp(14, 1, 14, 0, 0, 9),
-    count: 8, multiDay: false, span: 20, interval: 2.5, last: "2014-01-14 00:00:07.50"},
-  {name: "stop a day before the start: logger.csv's times", start: stamp(14, 1, 14, 10, 0, 0),
-    stop: stamp(14, 1, 13, 11, 0, 0), count: 10, multiDay: false, span: 3601, interval: 360.1,
-    last: "2014-01-14 10:54:00.90"},
-  {name: "a stop that is no date: logger.csv's times on the start's clock", start: stamp(14, 1, 13, 9, 30, 5),
-    stop: stamp(14, 2, 30, 9, 31, 4), count: 3, multiDay: false, span: 60, interval: 20, last: "2014-01-13 09:30:45.00"},
-  {name: "a stop with a nibble above 9", start: stamp(14, 1, 13, 9, 30, 5),
-    stop: rawStamp(0x14, 0x01, 0x15, 0x09, 0x3a, 0x04), count: 3, multiDay: false, span: 600, interval: 200,
-    last: "2014-01-13 09:36:45.00"},
-  {name: "a start that is no date", start: stamp(14, 13, 1, 0, 0, 0), stop: stamp(14, 1, 3, 0, 0, 0),
-    count: 4, multiDay: false, span: 1, interval: 0.25, last: null},
-  {name: "a stated count above the block's 224 samples", start: stamp(14, 1, 23, 21, 24, 21),
-    stop: stamp(14, 1, 26, 5, 24, 20), count: 255, multiDay: true, span: 201600, interval: 201600 / 255,
-    last: "2014-01-25 22:22:42.18"},
-  {name: "no samples", start: stamp(14, 1, 23, 0, 0, 0), stop: stamp(14, 1, 25, 0, 0, 0), count: 0,
-    multiDay: false, span: 1, interval: 0, last: null},
-];
+// The table of cases every reader that places samples on the clock is held
+// to (tests/data/clock_times.tsv; its header says what each column means).
+function sharedCases() {
+  const text = readFileSync(new URL("../../tests/data/clock_times.tsv", import.meta.url), "utf8");
+  const lines = text.split("\n").filter((line) => line && !line.startsWith("#"));
+  const columns = lines[0].split("\t");
+  return lines.slice(1).map((line) => Object.fromEntries(line.split("\t").map((field, i) => [columns[i], field])));
+}
 
-test("recordings longer than a day are spread over their stamps' days; others keep logger.csv's times", () => {
+// "14 01 23 21 24 21" (year to seconds, as stored) as the stamp's seven bytes.
+const tableStamp = (text) => rawStamp(...text.split(" ").map((hex) => parseInt(hex, 16)));
+const orNull = (field) => (field === "-" ? null : field);
+
+test("the shared table of clock times: dates, the multi-day rule, and logger.csv's times otherwise", () => {
+  const cases = sharedCases();
+  assert.ok(cases.length >= 30);
   for (const c of cases) {
-    const given = recording(c.start, c.stop, c.count);
+    const start = tableStamp(c.start), stop = tableStamp(c.stop), count = Number(c.count);
+    const given = recording(start, stop, count);
+    assert.equal(given.duration, Number(c.duration), c.case);
+    // logger.csv's last elapsed text as the program writes it (the helper's
+    // toFixed rounds some near ties otherwise).
+    if (given.rowCount > 0) {
+      const texts = [...csvHundredths(given.rows, given.rowCount)].map(elapsedText);
+      texts[texts.length - 1] = c.last_elapsed;
+      given.rows = rowsText("x", texts);
+    }
     const times = recordingTimes(given);
-    assert.equal(times.multiDay, c.multiDay, c.name);
-    assert.equal(times.span, c.span, c.name);
-    assert.equal(times.interval, c.interval, c.name);
-    assert.equal(times.start, stampSeconds(c.start), c.name);
-    assert.equal(times.hundredths.length, given.rowCount, c.name);
-    const last = times.hundredths.length ? clockText(times.start * 100 + times.hundredths.at(-1)) : null;
-    assert.equal(times.start === null ? null : last, c.last, c.name);
-    if (c.multiDay) {
+    assert.equal(times.multiDay, c.multi_day === "yes", c.case);
+    assert.equal(times.span, Number(c.span), c.case);
+    assert.equal(times.interval, count === 0 ? 0 : Number(c.span) / count, c.case);
+    const startSeconds = stampSeconds(start), stopSeconds = stampSeconds(stop);
+    assert.equal(times.start, startSeconds, c.case);
+    assert.equal(startSeconds === null ? null : secondsText(startSeconds), orNull(c.start_time), c.case);
+    assert.equal(stopSeconds === null ? null : secondsText(stopSeconds), orNull(c.stop_time), c.case);
+    assert.equal(times.hundredths.length, given.rowCount, c.case);
+    const last = times.hundredths.length && times.start !== null ?
+      clockText(times.start * 100 + times.hundredths.at(-1)) : null;
+    assert.equal(last, orNull(c.last_sample), c.case);
+    if (times.multiDay) {
       // Sample i lies at i * span / count, to the hundredth.
       times.hundredths.forEach((h, i) => {
-        assert.ok(Math.abs(h - (100 * i * c.span) / c.count) <= 0.5, `${c.name}: sample ${i}`);
+        assert.ok(Math.abs(h - (100 * i * times.span) / count) <= 0.5, `${c.case}: sample ${i}`);
       });
     } else {
-      assert.deepEqual([...times.hundredths], [...csvHundredths(given.rows, given.rowCount)], c.name);
+      assert.deepEqual([...times.hundredths], [...csvHundredths(given.rows, given.rowCount)], c.case);
     }
   }
 });

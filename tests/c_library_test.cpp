@@ -1,0 +1,290 @@
+// liblogger2csv through its C header, as a caller links it: the listing, the
+// rows and the clock times against the converter's own units, the files, the
+// errors and the caller's arrays left alone past what was asked.
+#include "logger2csv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "clock_times.hpp"
+#include "converter_harness.hpp"
+#include "logger_files.hpp"
+#include "sample_rows.hpp"
+
+namespace {
+
+using namespace logger2csv;
+using namespace logger2csv::builder;
+using namespace logger2csv::testing_support;
+
+std::vector<logger2csv_recording> list_all(const std::vector<std::uint8_t>& file) {
+  std::vector<logger2csv_recording> listed(logger2csv_list(file.data(), file.size(), 0, nullptr, 0));
+  EXPECT_EQ(logger2csv_list(file.data(), file.size(), 0, listed.data(), listed.size()), listed.size());
+  return listed;
+}
+
+struct all_rows {
+  std::vector<double> elapsed;
+  std::vector<std::int8_t> values;
+  std::vector<std::int64_t> times;
+};
+
+std::size_t total_rows(const std::vector<logger2csv_recording>& listed) {
+  std::size_t total = 0;
+  for (const auto& r : listed) total += r.samples;
+  return total;
+}
+
+all_rows rows_of(const std::vector<std::uint8_t>& file, const std::vector<logger2csv_recording>& listed) {
+  const std::size_t total = total_rows(listed);
+  all_rows rows{std::vector<double>(total), std::vector<std::int8_t>(total), std::vector<std::int64_t>(total)};
+  std::size_t written = 0;
+  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, listed.data(), listed.size(), rows.elapsed.data(),
+                            rows.values.data(), rows.times.data(), &written),
+            LOGGER2CSV_OK);
+  EXPECT_EQ(written, total);
+  return rows;
+}
+
+// logger.csv's rows made from what the library gives: the stamp text, the
+// elapsed double in its two-decimal text, the value.
+std::string csv_from_library(const std::vector<logger2csv_recording>& listed, const all_rows& rows) {
+  std::string csv;
+  std::size_t row = 0;
+  for (const auto& r : listed) {
+    for (std::size_t i = 0; i < r.samples; ++i, ++row) {
+      char elapsed[LOGGER2CSV_ELAPSED_TEXT_SIZE];
+      EXPECT_LT(logger2csv_format_elapsed(rows.elapsed[row], elapsed, sizeof elapsed), sizeof elapsed);
+      csv += std::string(r.start_text) + ',' + elapsed + ',' + std::to_string(rows.values[row]) + "\r\n";
+    }
+  }
+  return csv;
+}
+
+// The same rows from the converter's units, block by block.
+std::string csv_from_units(const std::vector<std::uint8_t>& file) {
+  std::string csv;
+  static char buffer[rows_max_chars];
+  for (std::size_t at = 0; at + block_size <= file.size(); at += block_size) {
+    const block_bytes b{file.data() + at, block_size};
+    if (is_recording(b)) csv.append(buffer, write_sample_rows(buffer, b));
+  }
+  return csv;
+}
+
+std::vector<std::uint8_t> varied_file() {
+  auto file = field_recordings(400, 7);
+  const auto noisy = noisy_recordings(200, 8);
+  file.insert(file.end(), noisy.begin(), noisy.end());
+  file.push_back(0x4C);  // a trailing part of a block: ignored
+  return file;
+}
+
+TEST(CLibrary, Version) {
+  EXPECT_EQ(logger2csv_version_number(), unsigned{LOGGER2CSV_VERSION_NUMBER});
+  EXPECT_EQ(std::string(logger2csv_version_string()), std::to_string(LOGGER2CSV_VERSION_MAJOR) + '.' +
+                                                          std::to_string(LOGGER2CSV_VERSION_MINOR) + '.' +
+                                                          std::to_string(LOGGER2CSV_VERSION_PATCH));
+}
+
+TEST(CLibrary, ExampleListedAsTheConsoleShowsIt) {
+  const auto listed = list_all(example_file());
+  ASSERT_EQ(listed.size(), 5U);
+  const logger2csv_recording& night = listed[1];
+  EXPECT_EQ(night.block, 2U);  // after the first recording and an erased block
+  EXPECT_STREQ(night.header, "LoggeNIGHT-01");
+  EXPECT_STREQ(night.start_text, "14/1/13 23:59:50");
+  EXPECT_STREQ(night.stop_text, "14/1/14 0:0:9");
+  EXPECT_EQ(night.count, 8);
+  EXPECT_EQ(night.samples, 8);
+  EXPECT_EQ(night.duration, 20.0);
+  EXPECT_EQ(night.interval, 2.5);
+  EXPECT_EQ(night.clock_span, 20.0);
+  EXPECT_EQ(night.multi_day, 0);
+  constexpr std::int64_t second = 1'000'000'000;
+  EXPECT_EQ(night.start_time, 1389657590 * second);  // 2014-01-13 23:59:50
+  EXPECT_EQ(night.stop_time, 1389657609 * second);   // 2014-01-14 00:00:09
+  EXPECT_EQ(listed[3].count, 0);
+  EXPECT_EQ(listed[3].interval, 0.0);
+  EXPECT_EQ(listed[3].samples, 0);
+}
+
+TEST(CLibrary, RowsAreLoggerCsvsRows) {
+  for (const auto& file : {example_file(), varied_file()}) {
+    const auto listed = list_all(file);
+    EXPECT_EQ(csv_from_library(listed, rows_of(file, listed)), csv_from_units(file));
+  }
+}
+
+TEST(CLibrary, ClockTimesAreTheStartPlusTheCoreRulesHundredths) {
+  const auto file = varied_file();
+  const auto listed = list_all(file);
+  const all_rows rows = rows_of(file, listed);
+  std::size_t row = 0, dated = 0, multi_day = 0;
+  for (const auto& r : listed) {
+    const block_bytes b{file.data() + r.block * block_size, block_size};
+    const auto start = stamp_clock_seconds(start_stamp(b));
+    ASSERT_EQ(r.start_time == LOGGER2CSV_NO_TIME, !start.has_value());
+    std::int64_t hundredths[samples_capacity];
+    clock_hundredths(hundredths, b);
+    for (std::size_t i = 0; i < r.samples; ++i, ++row)
+      ASSERT_EQ(rows.times[row], start ? *start * 1'000'000'000 + hundredths[i] * 10'000'000 : LOGGER2CSV_NO_TIME);
+    dated += start.has_value();
+    multi_day += r.multi_day;
+  }
+  // The file has both kinds, and undated recordings among the noise.
+  EXPECT_GT(multi_day, 50U);
+  EXPECT_GT(dated, multi_day);
+  EXPECT_LT(dated, listed.size());
+}
+
+TEST(CLibrary, PiecesListAsTheWholeAndCapacityIsRespected) {
+  const auto file = varied_file();
+  const auto whole = list_all(file);
+  std::vector<logger2csv_recording> pieces;
+  constexpr std::size_t piece = 37 * block_size;
+  for (std::size_t at = 0; at < file.size(); at += piece) {
+    const std::size_t size = std::min(piece, file.size() - at);
+    std::vector<logger2csv_recording> found(size / block_size + 1);
+    found.resize(logger2csv_list(file.data() + at, size, at / block_size, found.data(), found.size()));
+    pieces.insert(pieces.end(), found.begin(), found.end());
+  }
+  ASSERT_EQ(pieces.size(), whole.size());
+  EXPECT_EQ(std::memcmp(pieces.data(), whole.data(), whole.size() * sizeof whole[0]), 0);
+
+  // Room for 3: the count of all, three written, the fourth untouched.
+  std::vector<logger2csv_recording> few(4);
+  std::memset(few.data(), 0xEE, few.size() * sizeof few[0]);
+  EXPECT_EQ(logger2csv_list(file.data(), file.size(), 0, few.data(), 3), whole.size());
+  EXPECT_EQ(std::memcmp(few.data(), whole.data(), 3 * sizeof few[0]), 0);
+  EXPECT_EQ(few[3].block, 0xEEEEEEEEEEEEEEEEU);
+
+  // Rows of a range of recordings, from a piece that holds their blocks.
+  const std::size_t first = 100, n = 20;
+  const std::uint64_t first_block = whole[first].block;
+  const std::size_t end_byte = (whole[first + n - 1].block + 1) * block_size;
+  std::vector<double> elapsed(n * samples_capacity, -7.0);
+  std::size_t written = 0;
+  ASSERT_EQ(logger2csv_rows(file.data() + first_block * block_size, end_byte - first_block * block_size, first_block,
+                            &whole[first], n, elapsed.data(), nullptr, nullptr, &written),
+            LOGGER2CSV_OK);
+  const all_rows all = rows_of(file, whole);
+  std::size_t before = 0;
+  for (std::size_t k = 0; k < first; ++k) before += whole[k].samples;
+  for (std::size_t i = 0; i < written; ++i) ASSERT_EQ(elapsed[i], all.elapsed[before + i]);
+  EXPECT_EQ(elapsed[written], -7.0);  // nothing past the rows
+}
+
+TEST(CLibrary, ErrorsOfTheBufferFunctions) {
+  const auto file = example_file();
+  auto listed = list_all(file);
+  std::vector<double> elapsed(2000);
+  std::size_t written = 99;
+  // A recording past the data: the rows before it, then the error.
+  listed[2].block = file.size() / block_size;
+  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, listed.data(), listed.size(), elapsed.data(), nullptr,
+                            nullptr, &written),
+            LOGGER2CSV_ERROR_RANGE);
+  EXPECT_EQ(written, listed[0].samples + listed[1].samples);
+  // A block before the piece's first.
+  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 1, listed.data(), 1, elapsed.data(), nullptr, nullptr, nullptr),
+            LOGGER2CSV_ERROR_RANGE);
+  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, nullptr, 1, nullptr, nullptr, nullptr, &written),
+            LOGGER2CSV_ERROR_ARGUMENT);
+  EXPECT_EQ(logger2csv_list(nullptr, 4096, 0, nullptr, 0), 0U);
+  EXPECT_STREQ(logger2csv_error_text(LOGGER2CSV_ERROR_RANGE), "a recording's block is not in the data");
+  EXPECT_STREQ(logger2csv_error_text(12345), "unknown result");
+}
+
+TEST(CLibrary, FilesAsTheirBytes) {
+  const temp_dir dir;
+  const auto file = varied_file();
+  const std::string path = (dir.path / "logger.bin").string();
+  write_file(path, std::string(file.begin(), file.end()));
+  const auto whole = list_all(file);
+
+  std::vector<logger2csv_recording> listed(whole.size() + 1);
+  std::size_t found = 0;
+  ASSERT_EQ(logger2csv_list_file(path.c_str(), listed.data(), listed.size(), &found), LOGGER2CSV_OK);
+  ASSERT_EQ(found, whole.size());
+  EXPECT_EQ(std::memcmp(listed.data(), whole.data(), found * sizeof whole[0]), 0);
+
+  const all_rows expected = rows_of(file, whole);
+  all_rows rows{std::vector<double>(expected.elapsed.size()), std::vector<std::int8_t>(expected.values.size()),
+                std::vector<std::int64_t>(expected.times.size())};
+  std::size_t written = 0;
+  ASSERT_EQ(logger2csv_rows_file(path.c_str(), whole.data(), whole.size(), rows.elapsed.data(), rows.values.data(),
+                                 rows.times.data(), &written),
+            LOGGER2CSV_OK);
+  EXPECT_EQ(written, expected.elapsed.size());
+  EXPECT_TRUE(rows.elapsed == expected.elapsed && rows.values == expected.values && rows.times == expected.times);
+
+  // The file cut short after it was listed: the rows before the cut, then the error.
+  std::filesystem::resize_file(path, whole[10].block * block_size + 100);
+  EXPECT_EQ(logger2csv_rows_file(path.c_str(), whole.data(), whole.size(), rows.elapsed.data(), nullptr, nullptr,
+                                 &written),
+            LOGGER2CSV_ERROR_RANGE);
+  std::size_t before = 0;
+  for (std::size_t k = 0; k < 10; ++k) before += whole[k].samples;
+  EXPECT_EQ(written, before);
+
+  const std::string missing = (dir.path / "missing.bin").string();
+  found = 7;
+  EXPECT_EQ(logger2csv_list_file(missing.c_str(), listed.data(), listed.size(), &found), LOGGER2CSV_ERROR_OPEN);
+  EXPECT_EQ(found, 0U);
+  EXPECT_EQ(logger2csv_rows_file(missing.c_str(), whole.data(), 1, nullptr, nullptr, nullptr, nullptr),
+            LOGGER2CSV_ERROR_OPEN);
+  EXPECT_EQ(logger2csv_list_file(nullptr, nullptr, 0, &found), LOGGER2CSV_ERROR_ARGUMENT);
+
+  // An empty file and one shorter than a block hold no recording.
+  for (const std::size_t size : {std::size_t{0}, block_size - 1}) {
+    write_file(path, std::string(reinterpret_cast<const char*>(file.data()), size));
+    EXPECT_EQ(logger2csv_list_file(path.c_str(), nullptr, 0, &found), LOGGER2CSV_OK);
+    EXPECT_EQ(found, 0U);
+  }
+}
+
+TEST(CLibrary, ElapsedTextsAsLoggerCsvWritesThem) {
+  struct text_case {
+    double value;
+    const char* text;
+  };
+  const text_case cases[] = {{0.0, "0.00"},   {0.125, "0.13"}, {0.875, "0.88"},       {-0.0, "-0.00"},
+                             {604066.0, "604066.00"}, {1e20, "100000000000000000000.00"},
+                             {std::numeric_limits<double>::infinity(), "inf"}};
+  for (const auto& c : cases) {
+    char text[32];
+    std::memset(text, 'x', sizeof text);
+    const std::size_t length = std::strlen(c.text);
+    // Too small by the zero byte: nothing written, the length needed returned.
+    EXPECT_EQ(logger2csv_format_elapsed(c.value, text, length), length);
+    EXPECT_EQ(text[0], 'x');
+    EXPECT_EQ(logger2csv_format_elapsed(c.value, text, length + 1), length);
+    EXPECT_STREQ(text, c.text);
+  }
+  const double values[] = {1.5, 0.125, 123456.785, 1e20};
+  char fields[4 * 12];
+  std::memset(fields, 'x', sizeof fields);
+  EXPECT_EQ(logger2csv_format_elapsed_array(values, 4, fields, 12), 3U);  // the fourth needs 25 bytes
+  EXPECT_EQ(std::string(fields, 36), std::string("1.50\0\0\0\0\0\0\0\0" "0.13\0\0\0\0\0\0\0\0" "123456.79\0\0\0", 36));
+  EXPECT_EQ(fields[36], 'x');
+  // Every field against the single-value function, on random doubles.
+  std::vector<double> many(5000);
+  std::mt19937_64 random(11);
+  for (double& v : many) v = std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60));
+  std::vector<char> texts(many.size() * 24);
+  ASSERT_EQ(logger2csv_format_elapsed_array(many.data(), many.size(), texts.data(), 24), many.size());
+  for (std::size_t k = 0; k < many.size(); ++k) {
+    char one[32];
+    logger2csv_format_elapsed(many[k], one, sizeof one);
+    ASSERT_STREQ(&texts[k * 24], one);
+  }
+}
+
+}  // namespace
