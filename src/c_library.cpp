@@ -101,12 +101,18 @@ const char* logger2csv_version_string(void) { return LOGGER2CSV_VERSION_TEXT; }
 
 const char* logger2csv_error_text(int result) {
   switch (result) {
-    case LOGGER2CSV_OK: return "no error";
-    case LOGGER2CSV_ERROR_OPEN: return "cannot open the file";
-    case LOGGER2CSV_ERROR_READ: return "cannot read the file";
-    case LOGGER2CSV_ERROR_RANGE: return "a recording's block is not in the data";
-    case LOGGER2CSV_ERROR_ARGUMENT: return "a pointer that is needed is NULL";
-    default: return "unknown result";
+    case LOGGER2CSV_OK:
+      return "no error";
+    case LOGGER2CSV_ERROR_OPEN:
+      return "cannot open the file";
+    case LOGGER2CSV_ERROR_READ:
+      return "cannot read the file";
+    case LOGGER2CSV_ERROR_RANGE:
+      return "a recording's block is not in the data";
+    case LOGGER2CSV_ERROR_ARGUMENT:
+      return "a pointer that is needed is NULL";
+    default:
+      return "unknown result";
   }
 }
 

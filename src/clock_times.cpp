@@ -64,7 +64,8 @@ std::optional<std::int64_t> stamp_clock_seconds(time_stamp stamp) noexcept {
     return std::nullopt;
   const int full = full_year(year);
   if (day < 1 || day > days_in_month(full, month)) return std::nullopt;
-  return days_since_1970(full, month, day) * seconds_per_day + hours * 3600 + minutes * 60 + seconds;
+  const int second_of_day = hours * 3600 + minutes * 60 + seconds;
+  return days_since_1970(full, month, day) * seconds_per_day + second_of_day;
 }
 
 clock_spread recording_clock(recording record) noexcept {

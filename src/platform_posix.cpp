@@ -139,8 +139,8 @@ read_outcome read_fully(file_handle file, std::span<std::uint8_t> buffer) noexce
 read_outcome read_at(file_handle file, std::uint64_t offset, std::span<std::uint8_t> buffer) noexcept {
   std::size_t filled = 0;
   while (filled < buffer.size()) {
-    const ssize_t got = ::pread(file.fd, buffer.data() + filled, buffer.size() - filled,
-                                static_cast<off_t>(offset + filled));
+    const ssize_t got =
+        ::pread(file.fd, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(offset + filled));
     if (got < 0) {
       if (errno == EINTR) continue;
       return {read_result::error, filled};

@@ -188,8 +188,8 @@ TEST(CLibrary, ErrorsOfTheBufferFunctions) {
   std::size_t written = 99;
   // A recording past the data: the rows before it, then the error.
   listed[2].block = file.size() / block_size;
-  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, listed.data(), listed.size(), elapsed.data(), nullptr,
-                            nullptr, &written),
+  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, listed.data(), listed.size(), elapsed.data(), nullptr, nullptr,
+                            &written),
             LOGGER2CSV_ERROR_RANGE);
   EXPECT_EQ(written, listed[0].samples + listed[1].samples);
   // A block before the piece's first.
@@ -227,9 +227,9 @@ TEST(CLibrary, FilesAsTheirBytes) {
 
   // The file cut short after it was listed: the rows before the cut, then the error.
   std::filesystem::resize_file(path, whole[10].block * block_size + 100);
-  EXPECT_EQ(logger2csv_rows_file(path.c_str(), whole.data(), whole.size(), rows.elapsed.data(), nullptr, nullptr,
-                                 &written),
-            LOGGER2CSV_ERROR_RANGE);
+  EXPECT_EQ(
+      logger2csv_rows_file(path.c_str(), whole.data(), whole.size(), rows.elapsed.data(), nullptr, nullptr, &written),
+      LOGGER2CSV_ERROR_RANGE);
   std::size_t before = 0;
   for (std::size_t k = 0; k < 10; ++k) before += whole[k].samples;
   EXPECT_EQ(written, before);
@@ -255,8 +255,12 @@ TEST(CLibrary, ElapsedTextsAsLoggerCsvWritesThem) {
     double value;
     const char* text;
   };
-  const text_case cases[] = {{0.0, "0.00"},   {0.125, "0.13"}, {0.875, "0.88"},       {-0.0, "-0.00"},
-                             {604066.0, "604066.00"}, {1e20, "100000000000000000000.00"},
+  const text_case cases[] = {{0.0, "0.00"},
+                             {0.125, "0.13"},
+                             {0.875, "0.88"},
+                             {-0.0, "-0.00"},
+                             {604066.0, "604066.00"},
+                             {1e20, "100000000000000000000.00"},
                              {std::numeric_limits<double>::infinity(), "inf"}};
   for (const auto& c : cases) {
     char text[32];
@@ -272,7 +276,10 @@ TEST(CLibrary, ElapsedTextsAsLoggerCsvWritesThem) {
   char fields[4 * 12];
   std::memset(fields, 'x', sizeof fields);
   EXPECT_EQ(logger2csv_format_elapsed_array(values, 4, fields, 12), 3U);  // the fourth needs 25 bytes
-  EXPECT_EQ(std::string(fields, 36), std::string("1.50\0\0\0\0\0\0\0\0" "0.13\0\0\0\0\0\0\0\0" "123456.79\0\0\0", 36));
+  EXPECT_EQ(std::string(fields, 36), std::string("1.50\0\0\0\0\0\0\0\0"
+                                                 "0.13\0\0\0\0\0\0\0\0"
+                                                 "123456.79\0\0\0",
+                                                 36));
   EXPECT_EQ(fields[36], 'x');
   // Every field against the single-value function, on random doubles.
   std::vector<double> many(5000);

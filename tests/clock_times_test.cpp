@@ -39,7 +39,8 @@ std::vector<std::string> split(const std::string& line, char separator) {
 // "14 01 23 21 24 21": year, month, day, hours, minutes, seconds as stored.
 stamp_bytes parse_stamp(const std::string& text) {
   std::vector<std::uint8_t> bytes;
-  for (const std::string& hex : split(text, ' ')) bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex, nullptr, 16)));
+  for (const std::string& hex : split(text, ' '))
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex, nullptr, 16)));
   return stamp(bytes.at(0), bytes.at(1), bytes.at(2), bytes.at(3), bytes.at(4), bytes.at(5));
 }
 
@@ -141,11 +142,13 @@ TEST(ClockTimes, StampsAgainstCountingDaysOneByOne) {
   int checked = 0;
   for (int year = 1969; year <= 2068; ++year) {
     for (int month = 1; month <= 12; ++month) {
-      const int length = static_cast<int>(days_by_counting(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, 1) -
-                                          days_by_counting(year, month, 1));
+      const int length =
+          static_cast<int>(days_by_counting(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, 1) -
+                           days_by_counting(year, month, 1));
       for (int day = 1; day <= length + 1; ++day) {
         const int h = (day * 7) % 24, m = (day * 13) % 60, s = (month * 11 + day) % 60;
-        const stamp_bytes bytes = stamp(to_bcd(year % 100), to_bcd(month), to_bcd(day), to_bcd(h), to_bcd(m), to_bcd(s));
+        const stamp_bytes bytes =
+            stamp(to_bcd(year % 100), to_bcd(month), to_bcd(day), to_bcd(h), to_bcd(m), to_bcd(s));
         const auto seconds = stamp_clock_seconds(bytes);
         if (day > length) {
           EXPECT_FALSE(seconds.has_value()) << year << '-' << month << '-' << day;
