@@ -1,6 +1,7 @@
 #include "clock_times.hpp"
 
 #include "sample_rows.hpp"
+#include "two_decimals.hpp"
 
 namespace logger2csv {
 
@@ -35,20 +36,6 @@ constexpr std::int64_t days_since_1970(int year, int month, int day) noexcept {
 
 static_assert(days_since_1970(1970, 1, 1) == 0);
 static_assert(days_since_1970(2000, 3, 1) == 11017);
-
-// The value of an elapsed time as logger.csv writes it, in hundredths: its
-// text read back, so that it is the printed value whatever the rounding.
-std::int64_t printed_hundredths(double elapsed) noexcept {
-  char text[two_decimals_max_chars];
-  const char* const end = write_two_decimals(text, elapsed);
-  const char* at = text;
-  const bool negative = *at == '-';
-  if (negative) ++at;
-  std::int64_t value = 0;
-  for (; at != end; ++at)
-    if (*at != '.') value = value * 10 + (*at - '0');
-  return negative ? -value : value;
-}
 
 }  // namespace
 
@@ -97,7 +84,7 @@ std::size_t clock_hundredths(std::span<std::int64_t, samples_capacity> out, reco
   }
   double elapsed[samples_capacity];
   const std::size_t rows = elapsed_times(elapsed, record);
-  for (std::size_t i = 0; i < rows; ++i) out[i] = printed_hundredths(elapsed[i]);
+  for (std::size_t i = 0; i < rows; ++i) out[i] = two_decimals_hundredths(elapsed[i]);
   return rows;
 }
 

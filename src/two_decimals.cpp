@@ -283,4 +283,24 @@ char* write_small_two_decimals(char* out, double value) noexcept {
   return write_two_decimals(out, value);
 }
 
+std::int64_t two_decimals_hundredths(double value) noexcept {
+  constexpr double below_half_hundredth = 0.004;
+  constexpr double quick_limit = 0x1p43;
+  const double magnitude = std::fabs(value);
+  if (magnitude < below_half_hundredth) return 0;
+  std::uint64_t hundredths = 0;
+  const quick_rounding rounded = round_quickly(magnitude);
+  if (magnitude < quick_limit && rounded.decided) {
+    hundredths = rounded.hundredths();
+  } else {
+    // Near a tie, or large: the text's own digits.
+    char text[two_decimals_max_chars];
+    const char* const end = write_two_decimals(text, magnitude);
+    for (const char* at = text; at != end; ++at)
+      if (*at != '.') hundredths = hundredths * 10 + static_cast<std::uint64_t>(*at - '0');
+  }
+  const auto signed_hundredths = static_cast<std::int64_t>(hundredths);
+  return value < 0 ? -signed_hundredths : signed_hundredths;
+}
+
 }  // namespace logger2csv

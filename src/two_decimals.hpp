@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace logger2csv {
@@ -50,6 +51,12 @@ inline constexpr std::size_t small_two_decimals_max_bytes = 12;
 // small_two_decimals_max_bytes: up to small_two_decimals_max_chars of text and
 // scratch bytes after it.
 char* write_small_two_decimals(char* out, double value) noexcept;
+
+// The value of the text write_two_decimals gives, in hundredths: 0.125 gives
+// 13, -2.5 gives -250, and "-0.00" gives 0. For |value| < 2^62 / 100 (every
+// elapsed time is far below); larger values, infinities and NaNs are not
+// defined here. Quicker than making and reading the text.
+std::int64_t two_decimals_hundredths(double value) noexcept;
 
 // The same text made the slow, literal way: 17 significant digits from an
 // exactly rounded conversion, then rounding of that digit string.

@@ -254,15 +254,27 @@ TEST(TwoDecimals, HundredthsUpToAMillionSeconds) {
   EXPECT_EQ(reported, 0);
 }
 
+// The reference text's value in hundredths: its digits without the point.
+std::int64_t text_hundredths(const std::string& text) {
+  std::int64_t value = 0;
+  for (const char c : text)
+    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+  return text[0] == '-' ? -value : value;
+}
+
 // Compares fast path, small-value path, slow path and reference on one value,
-// counting the disagreements in `reported` and showing the first few.
+// and two_decimals_hundredths where it is defined, counting the disagreements
+// in `reported` and showing the first few.
 void compare(double value, int& reported) {
   const std::string expected = reference(value);
   const std::string got_fast = fast(value), got_slow = slow(value), got_small = small(value);
-  if (got_fast == expected && got_slow == expected && got_small == expected) return;
+  const bool hundredths_agree =
+      !(std::fabs(value) < 1e16) || two_decimals_hundredths(value) == text_hundredths(expected);
+  if (got_fast == expected && got_slow == expected && got_small == expected && hundredths_agree) return;
   if (reported++ < 10)
     ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << " reference " << expected << " fast " << got_fast
-                  << " small " << got_small << " slow " << got_slow;
+                  << " small " << got_small << " slow " << got_slow << " hundredths "
+                  << (std::fabs(value) < 1e16 ? two_decimals_hundredths(value) : 0);
 }
 
 // Values in the neighbourhood of x, a few units in the last place either side.
