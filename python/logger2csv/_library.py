@@ -1,0 +1,166 @@
+"""liblogger2csv through ctypes: where it is found, and its functions' types.
+
+ctypes rather than a compiled extension module: the library is built for
+every target (Linux on x86-64, arm64 and armhf, 64-bit Windows) without that
+target's Python headers, which an extension module would need, and ctypes
+needs nothing but the library's C interface, whose layout is fixed within an
+ABI major number.
+
+The library is looked for, in this order:
+  1. the file named by the environment variable LOGGER2CSV_LIBRARY (tests, and
+     builds that are not installed): only there;
+  2. the directory named by the module logger2csv._install, which
+     `cmake --install` writes as LIBRARY_DIR, relative to this package;
+  3. the system's search for the library's ABI name (liblogger2csv.so.0,
+     liblogger2csv-0.dll), as a distribution's package installs it.
+"""
+
+import ctypes
+import importlib
+import os
+import sys
+
+import numpy as np
+
+# The ABI major number this package is written for, and the least version
+# that has every function it calls (0.3.0).
+ABI_MAJOR = 0
+LEAST_VERSION = 300
+
+SONAME = "liblogger2csv-0.dll" if sys.platform == "win32" else "liblogger2csv.so.0"
+
+BLOCK_SIZE = 256
+MAX_SAMPLES = 224
+NO_TIME = -(2**63)
+ELAPSED_TEXT_SIZE = 16
+
+OK = 0
+ERROR_OPEN = -1
+ERROR_READ = -2
+ERROR_RANGE = -3
+ERROR_ARGUMENT = -4
+
+
+class Recording(ctypes.Structure):
+    """struct logger2csv_recording, field for field."""
+
+    _fields_ = [
+        ("block", ctypes.c_uint64),
+        ("start_time", ctypes.c_int64),
+        ("stop_time", ctypes.c_int64),
+        ("duration", ctypes.c_double),
+        ("interval", ctypes.c_double),
+        ("clock_span", ctypes.c_double),
+        ("count", ctypes.c_uint16),
+        ("samples", ctypes.c_uint16),
+        ("multi_day", ctypes.c_uint8),
+        ("header", ctypes.c_char * 14),
+        ("start_text", ctypes.c_char * 18),
+        ("stop_text", ctypes.c_char * 18),
+    ]
+
+
+assert ctypes.sizeof(Recording) == 104, "struct logger2csv_recording is 104 bytes on every platform"
+
+
+def _numpy_dtype(structure):
+    """The numpy dtype of a ctypes structure, at the structure's own offsets,
+    so that an array of it can be handed to the library and read by field."""
+    names, formats, offsets = [], [], []
+    for name, ctype in structure._fields_:
+        names.append(name)
+        if issubclass(ctype, ctypes.Array) and ctype._type_ is ctypes.c_char:
+            formats.append(f"S{ctype._length_}")
+        else:
+            formats.append(np.dtype(ctype))
+        offsets.append(getattr(structure, name).offset)
+    return np.dtype({"names": names, "formats": formats, "offsets": offsets,
+                     "itemsize": ctypes.sizeof(structure)})
+
+
+RECORDING_DTYPE = _numpy_dtype(Recording)
+
+
+def _library_candidates():
+    """The file to load, or the name for the system's search, and whether it
+    is the only place to look."""
+    path = os.environ.get("LOGGER2CSV_LIBRARY")
+    if path:
+        return path, "LOGGER2CSV_LIBRARY"
+    try:
+        install = importlib.import_module(f"{__package__}._install")
+    except ModuleNotFoundError as error:
+        if error.name != f"{__package__}._install":
+            raise
+    else:
+        here = os.path.dirname(os.path.abspath(__file__))
+        path = os.path.normpath(os.path.join(here, install.LIBRARY_DIR, SONAME))
+        if os.path.exists(path):
+            return path, "the installed package's LIBRARY_DIR"
+    return SONAME, "the system's library search"
+
+
+def _load():
+    name, how = _library_candidates()
+    try:
+        library = ctypes.CDLL(name)
+    except OSError as error:
+        raise ImportError(f"logger2csv: cannot load liblogger2csv {name} (from {how}): {error}") from error
+    return library, name
+
+
+def _declare(library):
+    c_size_p = ctypes.POINTER(ctypes.c_size_t)
+    recording_p = ctypes.POINTER(Recording)
+    double_p = ctypes.POINTER(ctypes.c_double)
+    int8_p = ctypes.POINTER(ctypes.c_int8)
+    int64_p = ctypes.POINTER(ctypes.c_int64)
+    signatures = {
+        "logger2csv_version_number": (ctypes.c_uint, []),
+        "logger2csv_version_string": (ctypes.c_char_p, []),
+        "logger2csv_error_text": (ctypes.c_char_p, [ctypes.c_int]),
+        "logger2csv_list": (ctypes.c_size_t,
+                            [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_uint64, recording_p, ctypes.c_size_t]),
+        "logger2csv_list_file": (ctypes.c_int, [ctypes.c_char_p, recording_p, ctypes.c_size_t, c_size_p]),
+        "logger2csv_rows": (ctypes.c_int,
+                            [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_uint64, recording_p, ctypes.c_size_t,
+                             double_p, int8_p, int64_p, c_size_p]),
+        "logger2csv_rows_file": (ctypes.c_int,
+                                 [ctypes.c_char_p, recording_p, ctypes.c_size_t, double_p, int8_p, int64_p,
+                                  c_size_p]),
+        "logger2csv_format_elapsed": (ctypes.c_size_t, [ctypes.c_double, ctypes.c_void_p, ctypes.c_size_t]),
+        "logger2csv_format_elapsed_array": (ctypes.c_size_t,
+                                            [double_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_size_t]),
+    }
+    for function, (restype, argtypes) in signatures.items():
+        entry = getattr(library, function)
+        entry.restype = restype
+        entry.argtypes = argtypes
+
+
+lib, library_path = _load()
+_declare(lib)
+
+_version = lib.logger2csv_version_number()
+if _version // 10000 != ABI_MAJOR or _version < LEAST_VERSION:
+    raise ImportError(
+        f"logger2csv: {library_path} is liblogger2csv {lib.logger2csv_version_string().decode()}; "
+        f"this package needs {ABI_MAJOR}.{LEAST_VERSION // 100 % 100}.{LEAST_VERSION % 100} "
+        f"or a later {ABI_MAJOR}.x")
+
+
+def library_version():
+    """The loaded library's version text, "0.3.0"."""
+    return lib.logger2csv_version_string().decode("ascii")
+
+
+def error_text(result):
+    return lib.logger2csv_error_text(result).decode("ascii", "replace")
+
+
+def recordings_pointer(array):
+    return array.ctypes.data_as(ctypes.POINTER(Recording))
+
+
+def pointer(array, ctype):
+    return array.ctypes.data_as(ctypes.POINTER(ctype))

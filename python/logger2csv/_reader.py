@@ -1,0 +1,468 @@
+"""logger.bin as pandas DataFrames, through liblogger2csv's array functions.
+
+The library lists the recordings of a run of whole blocks into an array of
+struct logger2csv_recording (here a numpy structured array) and fills the
+rows of any of them into the caller's arrays. Everything per row and per
+recording happens there or in numpy; Python only goes window by window over a
+file, and chunk by chunk.
+"""
+
+import ctypes
+import os
+
+import numpy as np
+import pandas as pd
+
+from . import _library
+from ._library import BLOCK_SIZE, MAX_SAMPLES, RECORDING_DTYPE, lib
+
+# Blocks listed at a time when a file is gone through piece by piece: at most
+# 1 MiB of logger.bin, whose rows take at most 15 MiB; in chunks, no more than
+# about a chunk's rows, but not so few that Python's work per window counts.
+WINDOW_BLOCKS = 4096
+LEAST_CHUNK_WINDOW_BLOCKS = 256
+
+
+# -- Sources ---------------------------------------------------------------
+
+
+def _source_name(source):
+    if isinstance(source, (str, os.PathLike)):
+        return os.fsdecode(source)
+    name = getattr(source, "name", None)
+    if isinstance(name, (str, bytes, os.PathLike)):
+        return os.fsdecode(name)
+    return f"<{type(source).__name__}>"
+
+
+class _Opened:
+    """A source opened for reading: the whole of it as one array of bytes,
+    or its whole blocks window by window.
+
+    A path or a file object is read (whole, or a window at a time for
+    chunks, so that memory stays bounded), and a buffer is used where it
+    lies."""
+
+    def __init__(self, source):
+        self.name = _source_name(source)
+        self._data = None  # every byte, when at hand without reading
+        self._stream = None  # else a binary file object to read
+        self._close = []
+        if isinstance(source, (str, os.PathLike)):
+            self._open_path(source)
+        elif isinstance(source, (bytes, bytearray, memoryview)):
+            try:
+                self._data = np.frombuffer(source, dtype=np.uint8)
+            except (BufferError, ValueError):  # a memoryview with gaps
+                self._data = np.frombuffer(memoryview(source).tobytes(), dtype=np.uint8)
+        elif hasattr(source, "read"):
+            self._stream = source
+        else:
+            raise TypeError(f"logger2csv: cannot read a {type(source).__name__}: give a path, bytes or a "
+                            "binary file object")
+
+    def _open_path(self, path):
+        # Read, not mapped into memory: a mapped file that another program
+        # shortens while it is read would end the whole process (SIGBUS),
+        # where a read just finds fewer blocks.
+        self._stream = open(path, "rb")  # FileNotFoundError and the like name the path
+        self._close.append(self._stream.close)
+
+    def close(self):
+        self._data = None
+        for close in reversed(self._close):
+            close()
+        self._close = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def whole(self):
+        """Every byte of the source, as a uint8 array."""
+        if self._data is None:
+            content = self._stream.read()
+            if not isinstance(content, (bytes, bytearray)):
+                raise TypeError(f"logger2csv: {self.name} is not opened in binary mode")
+            self._data = np.frombuffer(content, dtype=np.uint8)
+        return self._data
+
+    def windows(self, blocks):
+        """(first block, uint8 array of up to `blocks` whole blocks) from the
+        start to the last whole block. An array from a file object is reused
+        for the next window."""
+        if self._data is not None:
+            step = blocks * BLOCK_SIZE
+            whole = len(self._data) // BLOCK_SIZE * BLOCK_SIZE
+            for at in range(0, whole, step):
+                yield at // BLOCK_SIZE, self._data[at:min(at + step, whole)]
+            return
+        buffer = bytearray(blocks * BLOCK_SIZE)
+        view = memoryview(buffer)
+        array = np.frombuffer(buffer, dtype=np.uint8)
+        first_block = 0
+        while True:
+            got = _read_fully(self._stream, view, self.name)
+            whole = got // BLOCK_SIZE * BLOCK_SIZE
+            if whole:
+                yield first_block, array[:whole]
+                first_block += whole // BLOCK_SIZE
+            if got < len(buffer):
+                return
+
+
+def _read_fully(stream, view, name):
+    """Reads into `view` until it is full or the stream ends; returns the
+    bytes read. A raw file may return fewer bytes than asked before its end."""
+    got = 0
+    readinto = getattr(stream, "readinto", None)
+    while got < len(view):
+        if readinto is not None:
+            n = readinto(view[got:])
+        else:
+            piece = stream.read(len(view) - got)
+            if piece is not None and not isinstance(piece, (bytes, bytearray)):
+                raise TypeError(f"logger2csv: {name} is not opened in binary mode")
+            n = None if piece is None else len(piece)
+            if n:
+                view[got:got + n] = piece
+        if n is None:
+            raise BlockingIOError(f"logger2csv: {name} gave no data (non-blocking and not ready)")
+        if n == 0:
+            break
+        got += n
+    return got
+
+
+# -- The library's listing and rows ---------------------------------------
+
+
+def _list(data, first_block):
+    """The recordings among the whole blocks of `data`, the first of them
+    block `first_block` of the file. Counted first, so that the array is no
+    larger than they need (a file may hold few recordings among many blocks)."""
+    found = lib.logger2csv_list(data.ctypes.data, len(data), first_block, None, 0)
+    out = np.empty(found, dtype=RECORDING_DTYPE)
+    lib.logger2csv_list(data.ctypes.data, len(data), first_block, _library.recordings_pointer(out), found)
+    return out
+
+
+def _concatenate(recordings):
+    """One array of the recordings of several, in the library's layout
+    (np.concatenate() would promote the dtype to one without its padding)."""
+    out = np.empty(sum(len(part) for part in recordings), dtype=RECORDING_DTYPE)
+    at = 0
+    for part in recordings:
+        out[at:at + len(part)] = part
+        at += len(part)
+    return out
+
+
+def _list_all(opened):
+    return _concatenate([_list(data, first) for first, data in opened.windows(WINDOW_BLOCKS)])
+
+
+def _rows(data, first_block, recordings, name):
+    """The rows of `recordings`, listed from `data`: elapsed, values, times."""
+    total = int(recordings["samples"].sum(dtype=np.int64))
+    elapsed = np.empty(total, dtype=np.float64)
+    values = np.empty(total, dtype=np.int8)
+    times = np.empty(total, dtype=np.int64)
+    rows = ctypes.c_size_t(0)
+    if recordings.dtype.itemsize != RECORDING_DTYPE.itemsize or not recordings.flags.c_contiguous:
+        recordings = _concatenate([recordings])
+    result = lib.logger2csv_rows(data.ctypes.data, len(data), first_block, _library.recordings_pointer(recordings),
+                                 len(recordings), _library.pointer(elapsed, ctypes.c_double),
+                                 _library.pointer(values, ctypes.c_int8), _library.pointer(times, ctypes.c_int64),
+                                 ctypes.byref(rows))
+    if result != _library.OK or rows.value != total:
+        raise RuntimeError(f"logger2csv: {name}: {_library.error_text(result)}")
+    return elapsed, values, times
+
+
+# -- Frames -----------------------------------------------------------------
+
+
+def _header_categorical(headers, repeats=None):
+    """The header texts as a categorical, its categories sorted; each of
+    `headers` repeated `repeats` times when given."""
+    uniques, codes = np.unique(headers, return_inverse=True)
+    categories = pd.Index([header.decode("latin-1") for header in uniques], dtype=object)
+    codes = codes.astype(np.int32)
+    if repeats is not None:
+        codes = np.repeat(codes, repeats)
+    return pd.Categorical.from_codes(codes, categories=categories)
+
+
+def _clock(times, tz, ambiguous, nonexistent, name):
+    """Clock times (int64 ns, NaT for none) as datetime64[ns], placed in the
+    time zone `tz` when one is given."""
+    clock = np.asarray(times).view("M8[ns]")
+    if tz is None:
+        return clock
+    try:
+        return pd.DatetimeIndex(clock).tz_localize(tz, ambiguous=ambiguous, nonexistent=nonexistent)
+    except Exception as error:  # the clock's times that the zone has twice or not at all
+        try:
+            named = type(error)(f"{name}: {error}")
+        except Exception:
+            raise error
+        raise named from error
+
+
+def _logger_frame(numbers, recordings, rows, first_row, options, name):
+    elapsed, values, times = rows
+    samples = recordings["samples"].astype(np.intp)
+    with_rows = samples > 0
+    columns = {
+        "recording": np.repeat(numbers.astype(np.int32, copy=False), samples),
+        "header": _header_categorical(recordings["header"][with_rows], samples[with_rows]),
+        "time": _clock(times, *options, name),
+        "elapsed": elapsed,
+        "value": values,
+    }
+    index = pd.RangeIndex(first_row, first_row + len(elapsed))
+    return pd.DataFrame(columns, index=index, copy=False)
+
+
+def read_logger(source, *, chunksize=None, tz=None, ambiguous="raise", nonexistent="raise"):
+    """The rows of logger.csv for a logger.bin, as a DataFrame.
+
+    `source` is a path, the file's bytes (bytes, bytearray, memoryview) or a
+    binary file object, read from where it stands. One row per row of
+    logger.csv, in its order, the index counting them from 0:
+
+      recording  int32           the recording's number in the file, from 0
+      header     category        its 13 header characters (latin-1)
+      time       datetime64[ns]  the sample on the logger's clock; NaT when the
+                                 start stamp is no date and time
+      elapsed    float64         seconds since the start, as logger.csv has them
+                                 before they are written with two decimals
+      value      int8            the sample
+
+    With `tz` the times are taken to be that zone's wall-clock times
+    (pandas' tz_localize, given `ambiguous` and `nonexistent`).
+
+    With `chunksize`, an iterator of such frames instead, each holding whole
+    recordings and at most `chunksize` rows, unless one recording alone has
+    more; it gives at least one frame. A path is then gone through piece by
+    piece, so that memory stays bounded whatever the file's size. Each
+    frame's header categories are its own headers: pd.concat() of chunks
+    gives object headers, union_categoricals() or .astype("category")
+    gives them back.
+    """
+    options = (tz, ambiguous, nonexistent)
+    if chunksize is not None:
+        if isinstance(chunksize, bool) or not isinstance(chunksize, (int, np.integer)) or chunksize < 1:
+            raise ValueError(f"logger2csv: chunksize must be a whole number of rows from 1, not {chunksize!r}")
+        return _chunks(_Opened(source), int(chunksize), options)
+    with _Opened(source) as opened:
+        data = opened.whole()
+        recordings = _list_all(opened)
+        rows = _rows(data, 0, recordings, opened.name)
+        numbers = np.arange(len(recordings), dtype=np.int32)
+        return _logger_frame(numbers, recordings, rows, 0, options, opened.name)
+
+
+def _chunks(opened, chunksize, options):
+    with opened:
+        pending = None  # listed and filled, not yet given out
+        next_number = 0
+        next_row = 0
+        given = False
+        window = min(WINDOW_BLOCKS, max(LEAST_CHUNK_WINDOW_BLOCKS, chunksize // MAX_SAMPLES + 1))
+        for first_block, data in opened.windows(window):
+            recordings = _list(data, first_block)
+            if len(recordings) == 0:
+                continue
+            numbers = np.arange(next_number, next_number + len(recordings), dtype=np.int32)
+            next_number += len(recordings)
+            rows = _rows(data, first_block, recordings, opened.name)
+            pending = _join(pending, (numbers, recordings, *rows))
+            frames, pending = _cut(pending, chunksize, next_row, False, options, opened.name)
+            for frame in frames:
+                next_row += len(frame)
+                given = True
+                yield frame
+        if pending is not None:
+            frames, _ = _cut(pending, chunksize, next_row, True, options, opened.name)
+            for frame in frames:
+                given = True
+                yield frame
+        if not given:
+            empty = np.empty(0, dtype=RECORDING_DTYPE)
+            yield _logger_frame(np.empty(0, np.int32), empty,
+                                (np.empty(0), np.empty(0, np.int8), np.empty(0, np.int64)), 0, options,
+                                opened.name)
+
+
+def _join(pending, new):
+    if pending is None or len(pending[1]) == 0:
+        return new
+    numbers, recordings, *rows = (np.concatenate([old, more]) if k != 1 else _concatenate([old, more])
+                                  for k, (old, more) in enumerate(zip(pending, new)))
+    return (numbers, recordings, *rows)
+
+
+def _cut(pending, chunksize, first_row, final, options, name):
+    """Frames of whole recordings from the front of `pending`, each of at most
+    `chunksize` rows (or one recording); the last, which a recording yet to
+    come might still join, stays pending unless `final`."""
+    numbers, recordings, elapsed, values, times = pending
+    ends = np.cumsum(recordings["samples"], dtype=np.int64)
+    frames = []
+    start = 0  # the first recording not given out
+    while start < len(recordings):
+        begin = int(ends[start - 1]) if start else 0
+        stop = max(int(np.searchsorted(ends, begin + chunksize, side="right")), start + 1)
+        if stop >= len(recordings) and not final:
+            break
+        end = int(ends[stop - 1])
+        if end > begin:
+            part = slice(begin, end)
+            frames.append(_logger_frame(numbers[start:stop], recordings[start:stop],
+                                        (elapsed[part], values[part], times[part]),
+                                        first_row, options, name))
+            first_row += end - begin
+        start = stop
+    begin = int(ends[start - 1]) if start else 0
+    rest = (numbers[start:], recordings[start:], elapsed[begin:], values[begin:], times[begin:])
+    return frames, rest
+
+
+def read_recordings(source, *, tz=None, ambiguous="raise", nonexistent="raise"):
+    """One row per recording of a logger.bin, in the file's order.
+
+      recording   int32           its number in the file, from 0
+      header      category        its 13 header characters (latin-1)
+      start, stop datetime64[ns]  its stamps on the logger's clock; NaT when a
+                                  stamp is no date and time
+      start_text, stop_text  str  the stamps as the console line prints them
+      count       uint8           the sample count the block states, 0 to 255
+      samples     int16           its rows in logger.csv (count, at most 224)
+      interval    float64         logger.csv's seconds between samples
+      block       int64           its block's number in the file
+      duration    float64         logger.csv's duration: times of day only
+      clock_span  float64         the seconds its samples spread over on the
+                                  clock
+      multi_day   bool            whether that is its stamps' span of whole
+                                  days rather than the duration
+
+    `source`, `tz`, `ambiguous` and `nonexistent` are as for read_logger().
+    """
+    options = (tz, ambiguous, nonexistent)
+    with _Opened(source) as opened:
+        recordings = _list_all(opened)
+        name = opened.name
+    return pd.DataFrame({
+        "recording": np.arange(len(recordings), dtype=np.int32),
+        "header": _header_categorical(recordings["header"]),
+        "start": _clock(np.ascontiguousarray(recordings["start_time"]), *options, name),
+        "stop": _clock(np.ascontiguousarray(recordings["stop_time"]), *options, name),
+        "start_text": recordings["start_text"].astype("U17").astype(object),
+        "stop_text": recordings["stop_text"].astype("U17").astype(object),
+        "count": recordings["count"].astype(np.uint8),
+        "samples": recordings["samples"].astype(np.int16),
+        "interval": recordings["interval"].astype(np.float64),
+        "block": recordings["block"].astype(np.int64),
+        "duration": recordings["duration"].astype(np.float64),
+        "clock_span": recordings["clock_span"].astype(np.float64),
+        "multi_day": recordings["multi_day"].astype(bool),
+    })
+
+
+# -- logger.csv ------------------------------------------------------------
+
+# Fields of logger.csv's rows: a start stamp's text has at most 17 characters
+# ("ff/ff/ff ff:ff:ff"), an elapsed time's at most 15, a value's 4.
+_START_WIDTH = 17
+_ELAPSED_WIDTH = _library.ELAPSED_TEXT_SIZE
+_VALUE_WIDTH = 4
+_CSV_SLICE_ROWS = 1 << 15
+# A row: start , elapsed , value CR LF.
+_LINE = np.dtype({"names": ["start", "elapsed", "value"],
+                  "formats": [f"V{_START_WIDTH}", f"V{_ELAPSED_WIDTH}", f"V{_VALUE_WIDTH}"],
+                  "offsets": [0, _START_WIDTH + 1, _START_WIDTH + 1 + _ELAPSED_WIDTH + 1],
+                  "itemsize": _START_WIDTH + 1 + _ELAPSED_WIDTH + 1 + _VALUE_WIDTH + 2})
+
+# The text of every sample value, -128 to 127, at value + 128.
+_VALUE_TEXTS = np.array([str(value).encode("ascii") for value in range(-128, 128)],
+                        dtype=f"S{_VALUE_WIDTH}").view(f"V{_VALUE_WIDTH}")
+
+
+def to_csv_bytes(frame, recordings):
+    """logger.csv's bytes for the rows of `frame` (read_logger()'s columns
+    recording, elapsed and value), in its order: each row's recording's
+    start_text (from `recordings`, read_recordings() of the same file), the
+    elapsed time written as the converter writes it, the value, CR LF.
+    """
+    return b"".join(_csv_pieces(frame, recordings))
+
+
+def write_csv(frame, recordings, file):
+    """Writes to_csv_bytes() of the rows to `file`, a path or a binary file
+    object, a piece at a time rather than all of it held at once. A path is
+    not touched when the rows cannot be written."""
+    pieces = _csv_pieces(frame, recordings)
+    if isinstance(file, (str, os.PathLike)):
+        with open(file, "wb") as opened:
+            for piece in pieces:
+                opened.write(piece)
+        return
+    for piece in pieces:
+        file.write(piece)
+
+
+def _csv_pieces(frame, recordings):
+    """to_csv_bytes() in pieces of whole rows; the rows are checked before
+    the first piece is asked for."""
+    numbers = recordings["recording"].to_numpy(np.int64)
+    order = np.argsort(numbers, kind="stable")
+    numbers = numbers[order]
+    starts = recordings["start_text"].to_numpy(dtype=object)[order].astype(f"S{_START_WIDTH}")
+    wanted = frame["recording"].to_numpy(np.int64)
+    n = len(wanted)
+    if n and np.array_equal(numbers, np.arange(len(numbers))):  # all of a file's recordings
+        at = wanted
+        missing = (wanted < 0) | (wanted >= len(numbers))
+    elif n and len(numbers):
+        at = np.minimum(np.searchsorted(numbers, wanted), len(numbers) - 1)
+        missing = numbers[at] != wanted
+    else:
+        at = missing = np.ones(n, dtype=bool)
+    if missing.any():
+        raise ValueError(f"logger2csv: recording {wanted[np.argmax(missing)]} of the rows is not among the "
+                         "recordings given")
+    elapsed = np.ascontiguousarray(frame["elapsed"].to_numpy(np.float64))
+    values = frame["value"].to_numpy(np.int16)
+    if n and (values.min() < -128 or values.max() > 127):
+        raise ValueError("logger2csv: a value lies outside -128 to 127")
+    return _csv_slices(starts, at, elapsed, values)
+
+
+def _csv_slices(starts, at, elapsed, values):
+    n = len(at)
+    # Each row in fields of fixed width, the texts padded with zero bytes,
+    # which no text holds and which are then left out; a slice of rows at a
+    # time, so that the work stays in the processor's caches. The fields are
+    # opaque (void) items, each copied whole.
+    starts = starts.view(f"V{_START_WIDTH}").reshape(len(starts))
+    lines = np.zeros((min(n, _CSV_SLICE_ROWS), _LINE.itemsize), dtype=np.uint8)
+    lines[:, _LINE.fields["elapsed"][1] - 1] = lines[:, _LINE.fields["value"][1] - 1] = ord(",")
+    lines[:, -2:] = np.frombuffer(b"\r\n", dtype=np.uint8)
+    fields = lines.view(_LINE).reshape(len(lines))
+    elapsed_texts = np.empty(len(lines), dtype=f"V{_ELAPSED_WIDTH}")
+    for begin in range(0, n, _CSV_SLICE_ROWS):
+        end = min(begin + _CSV_SLICE_ROWS, n)
+        rows = fields[:end - begin]
+        rows["start"] = starts[at[begin:end]]
+        written = lib.logger2csv_format_elapsed_array(_library.pointer(elapsed[begin:], ctypes.c_double),
+                                                      end - begin, elapsed_texts.ctypes.data, _ELAPSED_WIDTH)
+        if written != end - begin:
+            raise ValueError(f"logger2csv: the elapsed time {elapsed[begin + written]!r} has no room in logger.csv")
+        rows["elapsed"] = elapsed_texts[:end - begin]
+        rows["value"] = _VALUE_TEXTS[values[begin:end] + 128]
+        flat = lines[:end - begin].ravel()
+        yield flat[flat != 0].tobytes()

@@ -1,0 +1,105 @@
+"""read_logger() in chunks: whole recordings, as many as fit, joined the same
+as one read, in bounded memory."""
+
+import tracemalloc
+from unittest import mock
+
+import numpy as np
+import pandas as pd
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+import logger2csv
+from conftest import EXAMPLE
+from logger_bin import BLOCK, MAX_SAMPLES, recording
+
+
+def logger_file(counts, noise_every=0):
+    """Recordings of the given counts, a block of noise before every
+    `noise_every`-th."""
+    blocks = []
+    for k, count in enumerate(counts):
+        if noise_every and k % noise_every == 0:
+            blocks.append(bytes([k % 256]) * BLOCK)
+        blocks.append(recording(header=b"Logge%08d" % (k % 7), count=count,
+                                samples=[(k + i) % 256 - 128 for i in range(MAX_SAMPLES)]))
+    return b"".join(blocks)
+
+
+def check_chunks(source, whole, chunksize):
+    chunks = list(logger2csv.read_logger(source, chunksize=chunksize))
+    assert chunks
+    joined = pd.concat(chunks)
+    joined["header"] = joined["header"].astype("category")
+    pd.testing.assert_frame_equal(joined, whole)
+
+    rows = whole.groupby("recording").size()
+    previous = None
+    for chunk in chunks:
+        own = chunk["recording"].unique()
+        # Whole recordings, and as many as fit.
+        assert len(chunk) <= chunksize or len(own) == 1
+        assert (rows[own].sum() == len(chunk))
+        if previous is not None:
+            assert previous["recording"].iat[-1] < own[0]
+            assert len(previous) + rows[own[0]] > chunksize
+        previous = chunk
+    return chunks
+
+
+# 11 and 19 hold the example's first recordings exactly, 448 two full ones.
+CHUNK_SIZES = [1, 3, 8, 11, 19, 200, 224, 225, 447, 448, 10**6]
+
+
+@pytest.mark.parametrize("chunksize", CHUNK_SIZES)
+def test_the_example_in_chunks(chunksize):
+    check_chunks(EXAMPLE, logger2csv.read_logger(EXAMPLE), chunksize)
+
+
+@settings(max_examples=60, deadline=None)
+@given(counts=st.lists(st.sampled_from([0, 1, 2, 5, 100, 223, 224, 255]), max_size=30),
+       noise_every=st.integers(0, 3), chunksize=st.one_of(st.sampled_from(CHUNK_SIZES), st.integers(1, 700)),
+       window=st.integers(1, 5), source=st.sampled_from(["bytes", "file"]))
+def test_chunks_across_windows(counts, noise_every, chunksize, window, source, tmp_path_factory):
+    """Windows of a few blocks, so that recordings wait for the next one."""
+    data = logger_file(counts, noise_every)
+    whole = logger2csv.read_logger(data)
+    if source == "file":
+        path = tmp_path_factory.mktemp("chunks") / "logger.bin"
+        path.write_bytes(data)
+        data = path
+    with mock.patch.object(logger2csv._reader, "WINDOW_BLOCKS", window):
+        chunks = check_chunks(data, whole, chunksize)
+    if not len(whole):
+        assert len(chunks) == 1
+
+
+def test_chunks_of_a_large_file_take_little_memory(tmp_path):
+    path = tmp_path / "logger.bin"
+    path.write_bytes(logger_file([224] * 9000, noise_every=5))  # 2 million rows
+    tracemalloc.start()
+    try:
+        whole = logger2csv.read_logger(path)
+        whole_peak = tracemalloc.get_traced_memory()[1]
+        del whole
+        tracemalloc.reset_peak()
+        rows = 0
+        for chunk in logger2csv.read_logger(path, chunksize=10_000):
+            rows += len(chunk)
+            chunk_peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert rows == 9000 * 224
+    assert whole_peak > 30_000_000
+    assert chunk_peak < whole_peak / 8, (chunk_peak, whole_peak)
+
+
+def test_chunks_of_a_file_object_from_where_it_stands():
+    data = EXAMPLE.read_bytes()
+    source = open(EXAMPLE, "rb")
+    source.seek(2 * BLOCK)
+    chunks = list(logger2csv.read_logger(source, chunksize=9))
+    assert [chunk["header"].iat[0] for chunk in chunks] == ["LoggeNIGHT-01", "LoggeEIGHTHS1", "LoggeWAVE-200"]
+    assert np.concatenate([chunk["value"] for chunk in chunks]).tolist() == \
+        logger2csv.read_logger(data[2 * BLOCK:])["value"].tolist()
