@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   int8_t* values = malloc((total ? total : 1) * sizeof *values);
   if (elapsed == NULL || values == NULL) return fail_with("out of memory");
   size_t rows = 0;
-  result = logger2csv_rows_file(path, recordings, listed, elapsed, values, NULL, &rows);
+  result = logger2csv_rows_file(path, recordings, listed, elapsed, values, NULL, NULL, &rows);
   if (result != LOGGER2CSV_OK) return fail(path, result);
 
   printf("%lu recordings\n", (unsigned long)listed);

@@ -122,21 +122,25 @@ LOGGER2CSV_API int logger2csv_list_file(const char* path, logger2csv_recording* 
  *   values   the samples, -128 to 127
  *   times    clock times, ns since 1970 on the logger's clock;
  *            LOGGER2CSV_NO_TIME for every row of a recording that is not dated
+ *   numbers  k, the row's recording's place in `recordings` (n < 2^31)
  * `data` holds the blocks from block `first_block` on, as given to
  * logger2csv_list(). `*rows` (if not NULL) is set to the rows written.
  * Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_RANGE when a recording's block
  * does not lie within the data (the rows before it are written) or
- * LOGGER2CSV_ERROR_ARGUMENT when `recordings` is NULL and n is not 0. */
+ * LOGGER2CSV_ERROR_ARGUMENT when `recordings` is NULL and n is not 0, or n
+ * is 2^31 or more. Calls on different parts of the arrays may run at once
+ * on several threads. */
 LOGGER2CSV_API int logger2csv_rows(const void* data, size_t size, uint64_t first_block,
                                    const logger2csv_recording* recordings, size_t n, double* elapsed,
-                                   int8_t* values, int64_t* times, size_t* rows);
+                                   int8_t* values, int64_t* times, int32_t* numbers, size_t* rows);
 
 /* The same, reading each recording's block from the file at `path`, listed
  * from that file. Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_OPEN,
  * LOGGER2CSV_ERROR_READ, LOGGER2CSV_ERROR_RANGE (the file has become shorter)
  * or LOGGER2CSV_ERROR_ARGUMENT. */
 LOGGER2CSV_API int logger2csv_rows_file(const char* path, const logger2csv_recording* recordings, size_t n,
-                                        double* elapsed, int8_t* values, int64_t* times, size_t* rows);
+                                        double* elapsed, int8_t* values, int64_t* times, int32_t* numbers,
+                                        size_t* rows);
 
 /* Room for any elapsed text that a recording's rows can have ("604066.00"),
  * with its zero byte. */

@@ -22,6 +22,8 @@ static_assert(sizeof(logger2csv_recording::start_text) > stamp_text_max_chars);
 static_assert(sizeof(logger2csv_recording::header) == header_text_length + 1);
 
 constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
+// The most recordings one call numbers: their places fit an int32_t.
+constexpr std::size_t max_numbered = std::size_t{std::numeric_limits<std::int32_t>::max()};
 constexpr std::int64_t nanoseconds_per_hundredth = nanoseconds_per_second / hundredths_per_second;
 
 // A stamp on the clock in nanoseconds, or LOGGER2CSV_NO_TIME.
@@ -65,10 +67,12 @@ struct row_arrays {
   double* elapsed;
   std::int8_t* values;
   std::int64_t* times;
+  std::int32_t* numbers;
 };
 
-std::size_t put_rows(recording record, row_arrays arrays, std::size_t row) noexcept {
+std::size_t put_rows(recording record, row_arrays arrays, std::size_t row, std::size_t number) noexcept {
   const std::size_t rows = row_count(record);
+  if (arrays.numbers != nullptr) std::fill_n(arrays.numbers + row, rows, static_cast<std::int32_t>(number));
   if (arrays.elapsed != nullptr) {
     double elapsed[samples_capacity];
     elapsed_times(elapsed, record);
@@ -149,9 +153,9 @@ int logger2csv_list_file(const char* path, logger2csv_recording* out, size_t cap
 }
 
 int logger2csv_rows(const void* data, size_t size, uint64_t first_block, const logger2csv_recording* recordings,
-                    size_t n, double* elapsed, int8_t* values, int64_t* times, size_t* rows) {
+                    size_t n, double* elapsed, int8_t* values, int64_t* times, int32_t* numbers, size_t* rows) {
   if (rows != nullptr) *rows = 0;
-  if (recordings == nullptr && n != 0) return LOGGER2CSV_ERROR_ARGUMENT;
+  if ((recordings == nullptr && n != 0) || n > max_numbered) return LOGGER2CSV_ERROR_ARGUMENT;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   const std::uint64_t blocks = bytes == nullptr ? 0 : size / block_size;
   std::size_t row = 0;
@@ -163,16 +167,16 @@ int logger2csv_rows(const void* data, size_t size, uint64_t first_block, const l
       break;
     }
     const block_bytes record{bytes + (block - first_block) * block_size, block_size};
-    row = put_rows(record, {elapsed, values, times}, row);
+    row = put_rows(record, {elapsed, values, times, numbers}, row, k);
   }
   if (rows != nullptr) *rows = row;
   return result;
 }
 
 int logger2csv_rows_file(const char* path, const logger2csv_recording* recordings, size_t n, double* elapsed,
-                         int8_t* values, int64_t* times, size_t* rows) {
+                         int8_t* values, int64_t* times, int32_t* numbers, size_t* rows) {
   if (rows != nullptr) *rows = 0;
-  if (path == nullptr || (recordings == nullptr && n != 0)) return LOGGER2CSV_ERROR_ARGUMENT;
+  if (path == nullptr || (recordings == nullptr && n != 0) || n > max_numbered) return LOGGER2CSV_ERROR_ARGUMENT;
   file_handle file;
   if (!open_input(path, file)) return LOGGER2CSV_ERROR_OPEN;
   std::uint8_t block[block_size];
@@ -186,7 +190,7 @@ int logger2csv_rows_file(const char* path, const logger2csv_recording* recording
     }
     const read_outcome got = read_at(file, recordings[k].block * block_size, block);
     if (got.result == read_result::full)
-      row = put_rows(block_bytes{block, block_size}, {elapsed, values, times}, row);
+      row = put_rows(block_bytes{block, block_size}, {elapsed, values, times, numbers}, row, k);
     else
       result = got.result == read_result::end ? LOGGER2CSV_ERROR_RANGE : LOGGER2CSV_ERROR_READ;
   }

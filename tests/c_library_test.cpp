@@ -33,6 +33,7 @@ struct all_rows {
   std::vector<double> elapsed;
   std::vector<std::int8_t> values;
   std::vector<std::int64_t> times;
+  std::vector<std::int32_t> numbers;
 };
 
 std::size_t total_rows(const std::vector<logger2csv_recording>& listed) {
@@ -43,10 +44,11 @@ std::size_t total_rows(const std::vector<logger2csv_recording>& listed) {
 
 all_rows rows_of(const std::vector<std::uint8_t>& file, const std::vector<logger2csv_recording>& listed) {
   const std::size_t total = total_rows(listed);
-  all_rows rows{std::vector<double>(total), std::vector<std::int8_t>(total), std::vector<std::int64_t>(total)};
+  all_rows rows{std::vector<double>(total), std::vector<std::int8_t>(total), std::vector<std::int64_t>(total),
+                std::vector<std::int32_t>(total)};
   std::size_t written = 0;
   EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, listed.data(), listed.size(), rows.elapsed.data(),
-                            rows.values.data(), rows.times.data(), &written),
+                            rows.values.data(), rows.times.data(), rows.numbers.data(), &written),
             LOGGER2CSV_OK);
   EXPECT_EQ(written, total);
   return rows;
@@ -133,8 +135,10 @@ TEST(CLibrary, ClockTimesAreTheStartPlusTheCoreRulesHundredths) {
     ASSERT_EQ(r.start_time == LOGGER2CSV_NO_TIME, !start.has_value());
     std::int64_t hundredths[samples_capacity];
     clock_hundredths(hundredths, b);
-    for (std::size_t i = 0; i < r.samples; ++i, ++row)
+    for (std::size_t i = 0; i < r.samples; ++i, ++row) {
       ASSERT_EQ(rows.times[row], start ? *start * 1'000'000'000 + hundredths[i] * 10'000'000 : LOGGER2CSV_NO_TIME);
+      ASSERT_EQ(rows.numbers[row], &r - listed.data());
+    }
     dated += start.has_value();
     multi_day += r.multi_day;
   }
@@ -172,7 +176,7 @@ TEST(CLibrary, PiecesListAsTheWholeAndCapacityIsRespected) {
   std::vector<double> elapsed(n * samples_capacity, -7.0);
   std::size_t written = 0;
   ASSERT_EQ(logger2csv_rows(file.data() + first_block * block_size, end_byte - first_block * block_size, first_block,
-                            &whole[first], n, elapsed.data(), nullptr, nullptr, &written),
+                            &whole[first], n, elapsed.data(), nullptr, nullptr, nullptr, &written),
             LOGGER2CSV_OK);
   const all_rows all = rows_of(file, whole);
   std::size_t before = 0;
@@ -189,13 +193,14 @@ TEST(CLibrary, ErrorsOfTheBufferFunctions) {
   // A recording past the data: the rows before it, then the error.
   listed[2].block = file.size() / block_size;
   EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, listed.data(), listed.size(), elapsed.data(), nullptr, nullptr,
-                            &written),
+                            nullptr, &written),
             LOGGER2CSV_ERROR_RANGE);
   EXPECT_EQ(written, listed[0].samples + listed[1].samples);
   // A block before the piece's first.
-  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 1, listed.data(), 1, elapsed.data(), nullptr, nullptr, nullptr),
+  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 1, listed.data(), 1, elapsed.data(), nullptr, nullptr, nullptr,
+                            nullptr),
             LOGGER2CSV_ERROR_RANGE);
-  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, nullptr, 1, nullptr, nullptr, nullptr, &written),
+  EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr, &written),
             LOGGER2CSV_ERROR_ARGUMENT);
   EXPECT_EQ(logger2csv_list(nullptr, 4096, 0, nullptr, 0), 0U);
   EXPECT_STREQ(logger2csv_error_text(LOGGER2CSV_ERROR_RANGE), "a recording's block is not in the data");
@@ -217,19 +222,20 @@ TEST(CLibrary, FilesAsTheirBytes) {
 
   const all_rows expected = rows_of(file, whole);
   all_rows rows{std::vector<double>(expected.elapsed.size()), std::vector<std::int8_t>(expected.values.size()),
-                std::vector<std::int64_t>(expected.times.size())};
+                std::vector<std::int64_t>(expected.times.size()), std::vector<std::int32_t>(expected.numbers.size())};
   std::size_t written = 0;
   ASSERT_EQ(logger2csv_rows_file(path.c_str(), whole.data(), whole.size(), rows.elapsed.data(), rows.values.data(),
-                                 rows.times.data(), &written),
+                                 rows.times.data(), rows.numbers.data(), &written),
             LOGGER2CSV_OK);
   EXPECT_EQ(written, expected.elapsed.size());
-  EXPECT_TRUE(rows.elapsed == expected.elapsed && rows.values == expected.values && rows.times == expected.times);
+  EXPECT_TRUE(rows.elapsed == expected.elapsed && rows.values == expected.values && rows.times == expected.times &&
+              rows.numbers == expected.numbers);
 
   // The file cut short after it was listed: the rows before the cut, then the error.
   std::filesystem::resize_file(path, whole[10].block * block_size + 100);
-  EXPECT_EQ(
-      logger2csv_rows_file(path.c_str(), whole.data(), whole.size(), rows.elapsed.data(), nullptr, nullptr, &written),
-      LOGGER2CSV_ERROR_RANGE);
+  EXPECT_EQ(logger2csv_rows_file(path.c_str(), whole.data(), whole.size(), rows.elapsed.data(), nullptr, nullptr,
+                                 nullptr, &written),
+            LOGGER2CSV_ERROR_RANGE);
   std::size_t before = 0;
   for (std::size_t k = 0; k < 10; ++k) before += whole[k].samples;
   EXPECT_EQ(written, before);
@@ -238,7 +244,7 @@ TEST(CLibrary, FilesAsTheirBytes) {
   found = 7;
   EXPECT_EQ(logger2csv_list_file(missing.c_str(), listed.data(), listed.size(), &found), LOGGER2CSV_ERROR_OPEN);
   EXPECT_EQ(found, 0U);
-  EXPECT_EQ(logger2csv_rows_file(missing.c_str(), whole.data(), 1, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(logger2csv_rows_file(missing.c_str(), whole.data(), 1, nullptr, nullptr, nullptr, nullptr, nullptr),
             LOGGER2CSV_ERROR_OPEN);
   EXPECT_EQ(logger2csv_list_file(nullptr, nullptr, 0, &found), LOGGER2CSV_ERROR_ARGUMENT);
 

@@ -115,6 +115,7 @@ def _declare(library):
     double_p = ctypes.POINTER(ctypes.c_double)
     int8_p = ctypes.POINTER(ctypes.c_int8)
     int64_p = ctypes.POINTER(ctypes.c_int64)
+    int32_p = ctypes.POINTER(ctypes.c_int32)
     signatures = {
         "logger2csv_version_number": (ctypes.c_uint, []),
         "logger2csv_version_string": (ctypes.c_char_p, []),
@@ -124,10 +125,10 @@ def _declare(library):
         "logger2csv_list_file": (ctypes.c_int, [ctypes.c_char_p, recording_p, ctypes.c_size_t, c_size_p]),
         "logger2csv_rows": (ctypes.c_int,
                             [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_uint64, recording_p, ctypes.c_size_t,
-                             double_p, int8_p, int64_p, c_size_p]),
+                             double_p, int8_p, int64_p, int32_p, c_size_p]),
         "logger2csv_rows_file": (ctypes.c_int,
                                  [ctypes.c_char_p, recording_p, ctypes.c_size_t, double_p, int8_p, int64_p,
-                                  c_size_p]),
+                                  int32_p, c_size_p]),
         "logger2csv_format_elapsed": (ctypes.c_size_t, [ctypes.c_double, ctypes.c_void_p, ctypes.c_size_t]),
         "logger2csv_format_elapsed_array": (ctypes.c_size_t,
                                             [double_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_size_t]),

@@ -8,13 +8,19 @@ file, and chunk by chunk.
 """
 
 import ctypes
+import inspect
+import io
 import os
+import stat
+import threading
 
 import numpy as np
 import pandas as pd
 
 from . import _library
 from ._library import BLOCK_SIZE, MAX_SAMPLES, RECORDING_DTYPE, lib
+
+HEADER_LENGTH = 13
 
 # Blocks listed at a time when a file is gone through piece by piece: at most
 # 1 MiB of logger.bin, whose rows take at most 15 MiB; in chunks, no more than
@@ -80,13 +86,31 @@ class _Opened:
     def __exit__(self, *exc):
         self.close()
 
+    def in_memory(self):
+        """Whether whole() has every byte at hand already."""
+        return self._data is not None
+
     def whole(self):
         """Every byte of the source, as a uint8 array."""
         if self._data is None:
-            content = self._stream.read()
-            if not isinstance(content, (bytes, bytearray)):
-                raise TypeError(f"logger2csv: {self.name} is not opened in binary mode")
-            self._data = np.frombuffer(content, dtype=np.uint8)
+            size = _regular_file_size(self._stream)
+            if size is None:
+                content = self._stream.read()
+                if not isinstance(content, (bytes, bytearray)):
+                    raise TypeError(f"logger2csv: {self.name} is not opened in binary mode")
+                self._data = np.frombuffer(content, dtype=np.uint8)
+            else:
+                # Read into a numpy array rather than a bytes object: numpy
+                # asks for large pages for a large array, and a file's worth
+                # of small ones costs as much as the rest of the reading. A
+                # file that grew since is read to its end all the same.
+                data = np.empty(size + 1, dtype=np.uint8)
+                got = _read_fully(self._stream, memoryview(data), self.name)
+                if got <= size:
+                    self._data = data[:got]
+                else:
+                    rest = self._stream.read()
+                    self._data = np.concatenate([data, np.frombuffer(rest, dtype=np.uint8)])
         return self._data
 
     def windows(self, blocks):
@@ -111,6 +135,19 @@ class _Opened:
                 first_block += whole // BLOCK_SIZE
             if got < len(buffer):
                 return
+
+
+def _regular_file_size(stream):
+    """The bytes from the position of a regular file's stream to its end, or
+    None for anything else (a pipe, a BytesIO)."""
+    try:
+        status = os.fstat(stream.fileno())
+        position = stream.tell()
+    except (AttributeError, OSError, ValueError, io.UnsupportedOperation):
+        return None
+    if not stat.S_ISREG(status.st_mode):
+        return None
+    return max(status.st_size - position, 0)
 
 
 def _read_fully(stream, view, name):
@@ -141,12 +178,11 @@ def _read_fully(stream, view, name):
 
 def _list(data, first_block):
     """The recordings among the whole blocks of `data`, the first of them
-    block `first_block` of the file. Counted first, so that the array is no
-    larger than they need (a file may hold few recordings among many blocks)."""
-    found = lib.logger2csv_list(data.ctypes.data, len(data), first_block, None, 0)
-    out = np.empty(found, dtype=RECORDING_DTYPE)
-    lib.logger2csv_list(data.ctypes.data, len(data), first_block, _library.recordings_pointer(out), found)
-    return out
+    block `first_block` of the file: listed into room for every block, in one
+    pass, and the array cut to those found."""
+    out = np.empty(len(data) // BLOCK_SIZE, dtype=RECORDING_DTYPE)
+    found = lib.logger2csv_list(data.ctypes.data, len(data), first_block, _library.recordings_pointer(out), len(out))
+    return out[:found]
 
 
 def _concatenate(recordings):
@@ -161,39 +197,138 @@ def _concatenate(recordings):
 
 
 def _list_all(opened):
+    if opened.in_memory():
+        return _list(opened.whole(), 0)  # one array, no pieces to join
     return _concatenate([_list(data, first) for first, data in opened.windows(WINDOW_BLOCKS)])
 
 
-def _rows(data, first_block, recordings, name):
-    """The rows of `recordings`, listed from `data`: elapsed, values, times."""
-    total = int(recordings["samples"].sum(dtype=np.int64))
+# Rows are filled on this many threads at once (the library's calls let
+# Python's other threads run); below this many rows, on one.
+_FILL_THREADS = min(4, os.cpu_count() or 1)
+_THREADED_ROWS = 1 << 18
+
+
+def _rows(data, first_block, recordings, name, codes_of=None):
+    """The rows of `recordings`, listed from `data`: elapsed, values, times,
+    and the place of each row's recording among `recordings`; and with
+    `codes_of` (a code for each recording), each row's recording's code, else
+    None."""
+    samples = recordings["samples"]
+    ends = np.cumsum(samples, dtype=np.int64)
+    total = int(ends[-1]) if len(ends) else 0
     elapsed = np.empty(total, dtype=np.float64)
     values = np.empty(total, dtype=np.int8)
     times = np.empty(total, dtype=np.int64)
-    rows = ctypes.c_size_t(0)
+    numbers = np.empty(total, dtype=np.int32)
+    codes = None if codes_of is None else np.empty(total, dtype=codes_of.dtype)
     if recordings.dtype.itemsize != RECORDING_DTYPE.itemsize or not recordings.flags.c_contiguous:
         recordings = _concatenate([recordings])
-    result = lib.logger2csv_rows(data.ctypes.data, len(data), first_block, _library.recordings_pointer(recordings),
-                                 len(recordings), _library.pointer(elapsed, ctypes.c_double),
-                                 _library.pointer(values, ctypes.c_int8), _library.pointer(times, ctypes.c_int64),
-                                 ctypes.byref(rows))
-    if result != _library.OK or rows.value != total:
-        raise RuntimeError(f"logger2csv: {name}: {_library.error_text(result)}")
-    return elapsed, values, times
+    parts = _FILL_THREADS if total >= _THREADED_ROWS else 1
+    # Recordings split where the rows are halved (or quartered), so that each
+    # thread fills about as many.
+    cuts = [0, *np.searchsorted(ends, [total * k // parts for k in range(1, parts)], side="right"), len(recordings)]
+    results = [None] * parts
+
+    def fill(part):
+        begin, end = int(cuts[part]), int(cuts[part + 1])
+        row = int(ends[begin - 1]) if begin else 0
+        rows = ctypes.c_size_t(0)
+        result = lib.logger2csv_rows(data.ctypes.data, len(data), first_block,
+                                     _library.recordings_pointer(recordings[begin:]), end - begin,
+                                     _library.pointer(elapsed[row:], ctypes.c_double),
+                                     _library.pointer(values[row:], ctypes.c_int8),
+                                     _library.pointer(times[row:], ctypes.c_int64),
+                                     _library.pointer(numbers[row:], ctypes.c_int32), ctypes.byref(rows))
+        expected = (int(ends[end - 1]) if end else 0) - row
+        filled = slice(row, row + rows.value)
+        if begin:
+            np.add(numbers[filled], begin, out=numbers[filled])
+        if codes is not None:
+            codes_of.take(numbers[filled], out=codes[filled])
+        results[part] = (result, rows.value == expected)
+
+    if parts == 1:
+        fill(0)
+    else:
+        threads = [threading.Thread(target=fill, args=(part,)) for part in range(1, parts)]
+        for thread in threads:
+            thread.start()
+        fill(0)
+        for thread in threads:
+            thread.join()
+    for result, complete in results:
+        if result != _library.OK or not complete:
+            raise RuntimeError(f"logger2csv: {name}: {_library.error_text(result)}")
+    return elapsed, values, times, numbers, codes
 
 
 # -- Frames -----------------------------------------------------------------
 
 
-def _header_categorical(headers, repeats=None):
-    """The header texts as a categorical, its categories sorted; each of
-    `headers` repeated `repeats` times when given."""
-    uniques, codes = np.unique(headers, return_inverse=True)
-    categories = pd.Index([header.decode("latin-1") for header in uniques], dtype=object)
-    codes = codes.astype(np.int32)
-    if repeats is not None:
-        codes = np.repeat(codes, repeats)
-    return pd.Categorical.from_codes(codes, categories=categories)
+def _header_codes(headers, with_rows=None):
+    """The categories of the header texts (sorted; only the headers of
+    recordings `with_rows` when given), and each recording's code among them
+    (0 for a recording left out, whose code is never used)."""
+    chosen = headers if with_rows is None else headers[with_rows]
+    uniques, inverse = _unique_headers(chosen)
+    if with_rows is None:
+        codes = inverse.astype(_code_dtype(len(uniques)))
+    else:
+        codes = np.zeros(len(headers), dtype=_code_dtype(len(uniques)))
+        codes[with_rows] = inverse
+    # Latin-1 gives each byte the code point of its value: the texts are the
+    # bytes widened, with no decoding one by one.
+    widened = uniques.view(np.uint8).reshape(len(uniques), uniques.dtype.itemsize)[:, :HEADER_LENGTH].astype(np.uint32)
+    texts = widened.view(f"U{HEADER_LENGTH}").reshape(len(uniques))
+    return pd.Index(texts.astype(object), dtype=object), codes
+
+
+def _unique_headers(headers):
+    """np.unique(headers, return_inverse=True) for the 14-byte headers, by
+    sorting them as pairs of 64-bit numbers: a file may hold a header per
+    recording, and numpy sorts byte strings several times slower."""
+    headers = np.ascontiguousarray(headers)  # a field of the listing is strided
+    n = len(headers)
+    if n == 0:
+        return headers, np.empty(0, dtype=np.intp)
+    padded = np.zeros((n, 16), dtype=np.uint8)
+    padded[:, :headers.dtype.itemsize] = headers.view(np.uint8).reshape(n, headers.dtype.itemsize)
+    keys = padded.view(">u8").astype(np.uint64)  # big-endian: numeric order is byte order
+    order = np.lexsort((keys[:, 1], keys[:, 0]))
+    ordered = keys[order]
+    first = np.empty(n, dtype=bool)
+    first[0] = True
+    np.any(ordered[1:] != ordered[:-1], axis=1, out=first[1:])
+    inverse = np.empty(n, dtype=np.intp)
+    inverse[order] = np.cumsum(first) - 1
+    return headers[order[first]], inverse
+
+
+def _categorical(codes, categories):
+    """A categorical of codes known to be valid, without pandas checking
+    each of them again (two passes over a column as long as the file's
+    rows)."""
+    dtype = pd.CategoricalDtype(categories)
+    if _FROM_CODES_VALIDATES:
+        return pd.Categorical.from_codes(codes, dtype=dtype, validate=False)
+    return pd.Categorical(codes, dtype=dtype, fastpath=True)
+
+
+_FROM_CODES_VALIDATES = "validate" in inspect.signature(pd.Categorical.from_codes).parameters
+
+
+def _header_categorical(headers):
+    categories, codes = _header_codes(headers)
+    return _categorical(codes, categories)
+
+
+def _code_dtype(categories):
+    """The integer type pandas keeps a categorical's codes in, so that they
+    are not copied again."""
+    for dtype in (np.int8, np.int16, np.int32):
+        if categories < np.iinfo(dtype).max:
+            return dtype
+    return np.int64
 
 
 def _clock(times, tz, ambiguous, nonexistent, name):
@@ -212,13 +347,18 @@ def _clock(times, tz, ambiguous, nonexistent, name):
         raise named from error
 
 
-def _logger_frame(numbers, recordings, rows, first_row, options, name):
-    elapsed, values, times = rows
-    samples = recordings["samples"].astype(np.intp)
-    with_rows = samples > 0
+def _logger_frame(numbers, recordings, rows, first_row, options, name, header=None):
+    """The frame of `rows` (elapsed, values, times, and each row's
+    recording's number in the file) of `recordings`, whose numbers in the
+    file are `numbers`, consecutive. `header`, the column when already made."""
+    elapsed, values, times, row_numbers = rows
+    if header is None:
+        categories, codes = _header_codes(recordings["header"], recordings["samples"] > 0)
+        places = row_numbers if not len(numbers) or numbers[0] == 0 else row_numbers - numbers[0]
+        header = _categorical(codes.take(places), categories)
     columns = {
-        "recording": np.repeat(numbers.astype(np.int32, copy=False), samples),
-        "header": _header_categorical(recordings["header"][with_rows], samples[with_rows]),
+        "recording": row_numbers,
+        "header": header,
         "time": _clock(times, *options, name),
         "elapsed": elapsed,
         "value": values,
@@ -261,9 +401,11 @@ def read_logger(source, *, chunksize=None, tz=None, ambiguous="raise", nonexiste
     with _Opened(source) as opened:
         data = opened.whole()
         recordings = _list_all(opened)
-        rows = _rows(data, 0, recordings, opened.name)
+        categories, codes_of = _header_codes(recordings["header"], recordings["samples"] > 0)
+        *rows, codes = _rows(data, 0, recordings, opened.name, codes_of)
+        header = _categorical(codes, categories)
         numbers = np.arange(len(recordings), dtype=np.int32)
-        return _logger_frame(numbers, recordings, rows, 0, options, opened.name)
+        return _logger_frame(numbers, recordings, rows, 0, options, opened.name, header)
 
 
 def _chunks(opened, chunksize, options):
@@ -279,8 +421,9 @@ def _chunks(opened, chunksize, options):
                 continue
             numbers = np.arange(next_number, next_number + len(recordings), dtype=np.int32)
             next_number += len(recordings)
-            rows = _rows(data, first_block, recordings, opened.name)
-            pending = _join(pending, (numbers, recordings, *rows))
+            *rows, row_numbers, _ = _rows(data, first_block, recordings, opened.name)
+            np.add(row_numbers, numbers[0], out=row_numbers)  # places among these: numbers in the file
+            pending = _join(pending, (numbers, recordings, *rows, row_numbers))
             frames, pending = _cut(pending, chunksize, next_row, False, options, opened.name)
             for frame in frames:
                 next_row += len(frame)
@@ -294,7 +437,8 @@ def _chunks(opened, chunksize, options):
         if not given:
             empty = np.empty(0, dtype=RECORDING_DTYPE)
             yield _logger_frame(np.empty(0, np.int32), empty,
-                                (np.empty(0), np.empty(0, np.int8), np.empty(0, np.int64)), 0, options,
+                                (np.empty(0), np.empty(0, np.int8), np.empty(0, np.int64), np.empty(0, np.int32)),
+                                0, options,
                                 opened.name)
 
 
@@ -310,7 +454,7 @@ def _cut(pending, chunksize, first_row, final, options, name):
     """Frames of whole recordings from the front of `pending`, each of at most
     `chunksize` rows (or one recording); the last, which a recording yet to
     come might still join, stays pending unless `final`."""
-    numbers, recordings, elapsed, values, times = pending
+    numbers, recordings, elapsed, values, times, row_numbers = pending
     ends = np.cumsum(recordings["samples"], dtype=np.int64)
     frames = []
     start = 0  # the first recording not given out
@@ -323,12 +467,13 @@ def _cut(pending, chunksize, first_row, final, options, name):
         if end > begin:
             part = slice(begin, end)
             frames.append(_logger_frame(numbers[start:stop], recordings[start:stop],
-                                        (elapsed[part], values[part], times[part]),
+                                        (elapsed[part], values[part], times[part], row_numbers[part]),
                                         first_row, options, name))
             first_row += end - begin
         start = stop
     begin = int(ends[start - 1]) if start else 0
-    rest = (numbers[start:], recordings[start:], elapsed[begin:], values[begin:], times[begin:])
+    rest = (numbers[start:], recordings[start:], elapsed[begin:], values[begin:], times[begin:],
+            row_numbers[begin:])
     return frames, rest
 
 
