@@ -284,21 +284,22 @@ def _header_codes(headers, with_rows=None):
 
 
 def _unique_headers(headers):
-    """np.unique(headers, return_inverse=True) for the 14-byte headers, by
-    sorting them as pairs of 64-bit numbers: a file may hold a header per
-    recording, and numpy sorts byte strings several times slower."""
+    """np.unique(headers, return_inverse=True) for the headers of recordings,
+    sorted as numbers: every such header is "Logge", eight more bytes and a
+    zero, so those eight bytes read big-endian are a 64-bit number in the
+    headers' byte order. A file may hold a header per recording, and numpy
+    sorts byte strings several times slower."""
     headers = np.ascontiguousarray(headers)  # a field of the listing is strided
     n = len(headers)
     if n == 0:
         return headers, np.empty(0, dtype=np.intp)
-    padded = np.zeros((n, 16), dtype=np.uint8)
-    padded[:, :headers.dtype.itemsize] = headers.view(np.uint8).reshape(n, headers.dtype.itemsize)
-    keys = padded.view(">u8").astype(np.uint64)  # big-endian: numeric order is byte order
-    order = np.lexsort((keys[:, 1], keys[:, 0]))
+    varying = headers.view(np.uint8).reshape(n, headers.dtype.itemsize)[:, len(b"Logge"):HEADER_LENGTH]
+    keys = np.ascontiguousarray(varying).view(">u8").reshape(n).astype(np.uint64)
+    order = np.argsort(keys)
     ordered = keys[order]
     first = np.empty(n, dtype=bool)
     first[0] = True
-    np.any(ordered[1:] != ordered[:-1], axis=1, out=first[1:])
+    np.not_equal(ordered[1:], ordered[:-1], out=first[1:])
     inverse = np.empty(n, dtype=np.intp)
     inverse[order] = np.cumsum(first) - 1
     return headers[order[first]], inverse

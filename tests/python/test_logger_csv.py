@@ -70,6 +70,30 @@ def check_against_converter(data, convert):
     assert rows["time"].to_numpy("int64").tolist() == expected_times
 
 
+def test_a_file_filled_on_several_threads(convert, monkeypatch):
+    # Enough rows for the rows to be filled in parts on threads at once, with
+    # parts cut inside runs of recordings of every kind (short, multi-day,
+    # undated, noise between): the same frame as filled on one thread, and
+    # the converter's logger.csv.
+    blocks = []
+    for k in range(2400):
+        start = datetime.datetime(2014, 1, 1) + datetime.timedelta(seconds=k * 7919)
+        stop = start + datetime.timedelta(seconds=(k % 5) * 86400 + k * 13 % 7200)
+        start_bytes = stamp_of(start) if k % 11 else stamp(0x14, 0x13, 0x01, 0x00, 0x00, 0x00)
+        blocks.append(recording(header=b"Logge%08d" % (k % 37), start=start_bytes, stop=stamp_of(stop),
+                                count=(224, 255, 100, 1)[k % 4], samples=[(k * i) % 256 - 128 for i in range(224)]))
+        if k % 97 == 0:
+            blocks.append(b"\xff" * BLOCK)
+    data = b"".join(blocks)
+    monkeypatch.setattr(logger2csv._reader, "_FILL_THREADS", 3)
+    threaded = logger2csv.read_logger(data)
+    assert len(threaded) > logger2csv._reader._THREADED_ROWS
+    monkeypatch.setattr(logger2csv._reader, "_FILL_THREADS", 1)
+    pd.testing.assert_frame_equal(threaded, logger2csv.read_logger(data))
+    monkeypatch.setattr(logger2csv._reader, "_FILL_THREADS", 3)
+    check_against_converter(data, convert)
+
+
 def test_the_example(convert, tmp_path):
     data = EXAMPLE.read_bytes()
     check_against_converter(data, convert)
