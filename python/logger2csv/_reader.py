@@ -206,6 +206,7 @@ def _list_all(opened):
 # Python's other threads run); below this many rows, on one.
 _FILL_THREADS = min(4, os.cpu_count() or 1)
 _THREADED_ROWS = 1 << 18
+_TAKE_ROWS = 1 << 20
 
 
 def _rows(data, first_block, recordings, name, codes_of=None):
@@ -244,7 +245,11 @@ def _rows(data, first_block, recordings, name, codes_of=None):
         if begin:
             np.add(numbers[filled], begin, out=numbers[filled])
         if codes is not None:
-            codes_of.take(numbers[filled], out=codes[filled])
+            # A piece at a time: take() makes its indexes 64-bit first, a
+            # copy as large as the piece.
+            for at in range(filled.start, filled.stop, _TAKE_ROWS):
+                piece = slice(at, min(at + _TAKE_ROWS, filled.stop))
+                codes_of.take(numbers[piece], out=codes[piece])
         results[part] = (result, rows.value == expected)
 
     if parts == 1:
