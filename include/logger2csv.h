@@ -74,7 +74,8 @@ LOGGER2CSV_API const char* logger2csv_version_string(void);
 #define LOGGER2CSV_ERROR_OPEN (-1)     /* the file cannot be opened (missing, no permission, a writer holds it) */
 #define LOGGER2CSV_ERROR_READ (-2)     /* reading the file failed part-way */
 #define LOGGER2CSV_ERROR_RANGE (-3)    /* a recording's block does not lie in the data or the file */
-#define LOGGER2CSV_ERROR_ARGUMENT (-4) /* a pointer that is needed is NULL */
+#define LOGGER2CSV_ERROR_ARGUMENT (-4) /* an argument is invalid: a pointer that is needed is NULL, or too many */
+#define LOGGER2CSV_ERROR_CHANGED (-5)  /* a recording's block is no longer the one listed (the file was rewritten) */
 
 /* A short English text for a result above ("no error", "cannot open the
  * file", ...); never NULL. */
@@ -109,8 +110,9 @@ LOGGER2CSV_API size_t logger2csv_list(const void* data, size_t size, uint64_t fi
 /* The same for the file at `path` (as the system's file functions take it:
  * on Windows in the ANSI code page), read once from start to end.
  * `*found` (if not NULL) is set to how many recordings the file holds.
- * Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_OPEN or LOGGER2CSV_ERROR_READ; on
- * an error, `*found` counts the recordings before it. */
+ * Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_OPEN, LOGGER2CSV_ERROR_READ or
+ * LOGGER2CSV_ERROR_ARGUMENT (a NULL path); on an error, `*found` counts the
+ * recordings before it. */
 LOGGER2CSV_API int logger2csv_list_file(const char* path, logger2csv_recording* out, size_t capacity,
                                         size_t* found);
 
@@ -125,19 +127,22 @@ LOGGER2CSV_API int logger2csv_list_file(const char* path, logger2csv_recording* 
  *   numbers  k, the row's recording's place in `recordings` (n < 2^31)
  * `data` holds the blocks from block `first_block` on, as given to
  * logger2csv_list(). `*rows` (if not NULL) is set to the rows written.
- * Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_RANGE when a recording's block
- * does not lie within the data (the rows before it are written) or
- * LOGGER2CSV_ERROR_ARGUMENT when `recordings` is NULL and n is not 0, or n
- * is 2^31 or more. Calls on different parts of the arrays may run at once
- * on several threads. */
+ * Returns LOGGER2CSV_OK; LOGGER2CSV_ERROR_RANGE when a recording's block
+ * does not lie within the data, or LOGGER2CSV_ERROR_CHANGED when it is no
+ * longer a recording with as many rows as listed (no row of it is written:
+ * the arrays never get more rows than the listing states), the rows before
+ * it written either way; or LOGGER2CSV_ERROR_ARGUMENT when `recordings` is
+ * NULL and n is not 0, or n is 2^31 or more. Calls on different parts of
+ * the arrays may run at once on several threads. */
 LOGGER2CSV_API int logger2csv_rows(const void* data, size_t size, uint64_t first_block,
                                    const logger2csv_recording* recordings, size_t n, double* elapsed,
                                    int8_t* values, int64_t* times, int32_t* numbers, size_t* rows);
 
 /* The same, reading each recording's block from the file at `path`, listed
  * from that file. Returns LOGGER2CSV_OK, LOGGER2CSV_ERROR_OPEN,
- * LOGGER2CSV_ERROR_READ, LOGGER2CSV_ERROR_RANGE (the file has become shorter)
- * or LOGGER2CSV_ERROR_ARGUMENT. */
+ * LOGGER2CSV_ERROR_READ, LOGGER2CSV_ERROR_RANGE (the file has become
+ * shorter), LOGGER2CSV_ERROR_CHANGED (it was rewritten) or
+ * LOGGER2CSV_ERROR_ARGUMENT. */
 LOGGER2CSV_API int logger2csv_rows_file(const char* path, const logger2csv_recording* recordings, size_t n,
                                         double* elapsed, int8_t* values, int64_t* times, int32_t* numbers,
                                         size_t* rows);

@@ -62,6 +62,13 @@ std::size_t list_blocks(std::span<const std::uint8_t> bytes, std::uint64_t first
   return found;
 }
 
+// Whether a block is still the recording listed, with as many rows: the
+// caller sized its arrays by the listing, and a file rewritten since, or other
+// data, must not make more rows than that.
+bool still_listed(block_bytes block, const logger2csv_recording& listed) noexcept {
+  return is_recording(block) && row_count(block) == listed.samples;
+}
+
 // One recording's rows into the arrays at `row`, which advance past them.
 struct row_arrays {
   double* elapsed;
@@ -114,7 +121,9 @@ const char* logger2csv_error_text(int result) {
     case LOGGER2CSV_ERROR_RANGE:
       return "a recording's block is not in the data";
     case LOGGER2CSV_ERROR_ARGUMENT:
-      return "a pointer that is needed is NULL";
+      return "an argument is invalid";
+    case LOGGER2CSV_ERROR_CHANGED:
+      return "a recording's block is no longer the recording listed";
     default:
       return "unknown result";
   }
@@ -167,6 +176,10 @@ int logger2csv_rows(const void* data, size_t size, uint64_t first_block, const l
       break;
     }
     const block_bytes record{bytes + (block - first_block) * block_size, block_size};
+    if (!still_listed(record, recordings[k])) {
+      result = LOGGER2CSV_ERROR_CHANGED;
+      break;
+    }
     row = put_rows(record, {elapsed, values, times, numbers}, row, k);
   }
   if (rows != nullptr) *rows = row;
@@ -183,13 +196,16 @@ int logger2csv_rows_file(const char* path, const logger2csv_recording* recording
   std::size_t row = 0;
   int result = LOGGER2CSV_OK;
   for (std::size_t k = 0; k < n && result == LOGGER2CSV_OK; ++k) {
-    constexpr std::uint64_t last_block = std::numeric_limits<std::uint64_t>::max() / block_size;
+    // Offsets the system takes (a signed 64-bit number).
+    constexpr std::uint64_t last_block = std::numeric_limits<std::int64_t>::max() / block_size - 1;
     if (recordings[k].block > last_block) {
       result = LOGGER2CSV_ERROR_RANGE;
       break;
     }
     const read_outcome got = read_at(file, recordings[k].block * block_size, block);
-    if (got.result == read_result::full)
+    if (got.result == read_result::full && !still_listed(block_bytes{block, block_size}, recordings[k]))
+      result = LOGGER2CSV_ERROR_CHANGED;
+    else if (got.result == read_result::full)
       row = put_rows(block_bytes{block, block_size}, {elapsed, values, times, numbers}, row, k);
     else
       result = got.result == read_result::end ? LOGGER2CSV_ERROR_RANGE : LOGGER2CSV_ERROR_READ;

@@ -289,8 +289,8 @@ std::int64_t two_decimals_hundredths(double value) noexcept {
   const double magnitude = std::fabs(value);
   if (magnitude < below_half_hundredth) return 0;
   std::uint64_t hundredths = 0;
-  const quick_rounding rounded = round_quickly(magnitude);
-  if (magnitude < quick_limit && rounded.decided) {
+  const quick_rounding rounded = magnitude < quick_limit ? round_quickly(magnitude) : quick_rounding{0, 0, false};
+  if (rounded.decided) {
     hundredths = rounded.hundredths();
   } else {
     // Near a tie, or large: the text's own digits.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clock_times.hpp"
@@ -171,8 +172,8 @@ TEST(CLibrary, PiecesListAsTheWholeAndCapacityIsRespected) {
 
   // Rows of a range of recordings, from a piece that holds their blocks.
   const std::size_t first = 100, n = 20;
-  const std::uint64_t first_block = whole[first].block;
-  const std::size_t end_byte = (whole[first + n - 1].block + 1) * block_size;
+  const auto first_block = static_cast<std::size_t>(whole[first].block);
+  const auto end_byte = static_cast<std::size_t>(whole[first + n - 1].block + 1) * block_size;
   std::vector<double> elapsed(n * samples_capacity, -7.0);
   std::size_t written = 0;
   ASSERT_EQ(logger2csv_rows(file.data() + first_block * block_size, end_byte - first_block * block_size, first_block,
@@ -205,6 +206,25 @@ TEST(CLibrary, ErrorsOfTheBufferFunctions) {
   EXPECT_EQ(logger2csv_list(nullptr, 4096, 0, nullptr, 0), 0U);
   EXPECT_STREQ(logger2csv_error_text(LOGGER2CSV_ERROR_RANGE), "a recording's block is not in the data");
   EXPECT_STREQ(logger2csv_error_text(12345), "unknown result");
+
+  // A block rewritten since it was listed, with more samples than listed
+  // (or no recording at all): none of its rows, so the caller's arrays,
+  // sized by the listing, get no more than it states.
+  listed = list_all(file);
+  auto rewritten = file;
+  const auto empty = static_cast<std::size_t>(listed[3].block);  // listed with no samples
+  rewritten[empty * block_size + sample_count_offset] = 200;
+  std::vector<double> exact(listed[0].samples + listed[1].samples + listed[2].samples, -7.0);
+  EXPECT_EQ(logger2csv_rows(rewritten.data(), rewritten.size(), 0, listed.data(), listed.size(), exact.data(), nullptr,
+                            nullptr, nullptr, &written),
+            LOGGER2CSV_ERROR_CHANGED);
+  EXPECT_EQ(written, exact.size());
+  rewritten = file;
+  rewritten[static_cast<std::size_t>(listed[0].block) * block_size] = 'l';  // "logge": no recording
+  EXPECT_EQ(logger2csv_rows(rewritten.data(), rewritten.size(), 0, listed.data(), 1, exact.data(), nullptr, nullptr,
+                            nullptr, &written),
+            LOGGER2CSV_ERROR_CHANGED);
+  EXPECT_EQ(written, 0U);
 }
 
 TEST(CLibrary, FilesAsTheirBytes) {
@@ -240,6 +260,19 @@ TEST(CLibrary, FilesAsTheirBytes) {
   for (std::size_t k = 0; k < 10; ++k) before += whole[k].samples;
   EXPECT_EQ(written, before);
 
+  // Rewritten after it was listed: a recording with more samples.
+  auto rewritten = file;
+  const auto changed = static_cast<std::size_t>(whole[5].block);
+  rewritten[changed * block_size + sample_count_offset] =
+      static_cast<std::uint8_t>(rewritten[changed * block_size + sample_count_offset] + 1);
+  write_file(path, std::string(rewritten.begin(), rewritten.end()));
+  EXPECT_EQ(logger2csv_rows_file(path.c_str(), whole.data(), whole.size(), rows.elapsed.data(), nullptr, nullptr,
+                                 nullptr, &written),
+            LOGGER2CSV_ERROR_CHANGED);
+  std::size_t before_changed = 0;
+  for (std::size_t k = 0; k < 5; ++k) before_changed += whole[k].samples;
+  EXPECT_EQ(written, before_changed);
+
   const std::string missing = (dir.path / "missing.bin").string();
   found = 7;
   EXPECT_EQ(logger2csv_list_file(missing.c_str(), listed.data(), listed.size(), &found), LOGGER2CSV_ERROR_OPEN);
@@ -254,6 +287,32 @@ TEST(CLibrary, FilesAsTheirBytes) {
     EXPECT_EQ(logger2csv_list_file(path.c_str(), nullptr, 0, &found), LOGGER2CSV_OK);
     EXPECT_EQ(found, 0U);
   }
+}
+
+TEST(CLibrary, RowsFilledOnSeveralThreadsAtOnce) {
+  // Each thread fills its own range of recordings into its own part of the
+  // arrays, as the Python reader does: the same arrays as one call fills.
+  const auto file = varied_file();
+  const auto listed = list_all(file);
+  const all_rows expected = rows_of(file, listed);
+  constexpr std::size_t parts = 4;
+  std::vector<double> elapsed(expected.elapsed.size());
+  std::vector<std::int64_t> times(expected.times.size());
+  std::vector<std::thread> threads;
+  std::vector<int> results(parts, -100);
+  std::size_t first = 0, row = 0;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t end = part + 1 == parts ? listed.size() : listed.size() * (part + 1) / parts;
+    threads.emplace_back([&, part, first, end, row] {
+      results[part] = logger2csv_rows(file.data(), file.size(), 0, &listed[first], end - first, &elapsed[row], nullptr,
+                                      &times[row], nullptr, nullptr);
+    });
+    for (; first < end; ++first) row += listed[first].samples;
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(results, std::vector<int>(parts, LOGGER2CSV_OK));
+  EXPECT_TRUE(elapsed == expected.elapsed);
+  EXPECT_TRUE(times == expected.times);
 }
 
 TEST(CLibrary, ElapsedTextsAsLoggerCsvWritesThem) {

@@ -39,6 +39,7 @@ ERROR_OPEN = -1
 ERROR_READ = -2
 ERROR_RANGE = -3
 ERROR_ARGUMENT = -4
+ERROR_CHANGED = -5
 
 
 class Recording(ctypes.Structure):

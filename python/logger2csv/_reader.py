@@ -231,6 +231,12 @@ def _rows(data, first_block, recordings, name, codes_of=None):
     results = [None] * parts
 
     def fill(part):
+        try:
+            results[part] = fill_part(part)
+        except BaseException as error:  # given to the caller's thread, below
+            results[part] = error
+
+    def fill_part(part):
         begin, end = int(cuts[part]), int(cuts[part + 1])
         row = int(ends[begin - 1]) if begin else 0
         rows = ctypes.c_size_t(0)
@@ -250,18 +256,18 @@ def _rows(data, first_block, recordings, name, codes_of=None):
             for at in range(filled.start, filled.stop, _TAKE_ROWS):
                 piece = slice(at, min(at + _TAKE_ROWS, filled.stop))
                 codes_of.take(numbers[piece], out=codes[piece])
-        results[part] = (result, rows.value == expected)
+        return result, rows.value == expected
 
-    if parts == 1:
-        fill(0)
-    else:
-        threads = [threading.Thread(target=fill, args=(part,)) for part in range(1, parts)]
-        for thread in threads:
-            thread.start()
-        fill(0)
-        for thread in threads:
-            thread.join()
-    for result, complete in results:
+    threads = [threading.Thread(target=fill, args=(part,)) for part in range(1, parts)]
+    for thread in threads:
+        thread.start()
+    fill(0)
+    for thread in threads:
+        thread.join()
+    for outcome in results:
+        if isinstance(outcome, BaseException):
+            raise outcome
+        result, complete = outcome
         if result != _library.OK or not complete:
             raise RuntimeError(f"logger2csv: {name}: {_library.error_text(result)}")
     return elapsed, values, times, numbers, codes
@@ -532,6 +538,7 @@ _START_WIDTH = 17
 _ELAPSED_WIDTH = _library.ELAPSED_TEXT_SIZE
 _VALUE_WIDTH = 4
 _CSV_SLICE_ROWS = 1 << 15
+_ELAPSED_LIMIT = 1e11  # "-99999999999.99": 15 characters and the field's zero byte
 # A row: start , elapsed , value CR LF.
 _LINE = np.dtype({"names": ["start", "elapsed", "value"],
                   "formats": [f"V{_START_WIDTH}", f"V{_ELAPSED_WIDTH}", f"V{_VALUE_WIDTH}"],
@@ -587,6 +594,11 @@ def _csv_pieces(frame, recordings):
         raise ValueError(f"logger2csv: recording {wanted[np.argmax(missing)]} of the rows is not among the "
                          "recordings given")
     elapsed = np.ascontiguousarray(frame["elapsed"].to_numpy(np.float64))
+    # Every text fits its field below this (so the rows are refused before a
+    # file is opened, not part-way); elapsed times stay under 10^6.
+    if n and not (np.abs(elapsed) < _ELAPSED_LIMIT).all():
+        bad = elapsed[~(np.abs(elapsed) < _ELAPSED_LIMIT)][0]
+        raise ValueError(f"logger2csv: the elapsed time {bad!r} has no room in logger.csv")
     values = frame["value"].to_numpy(np.int16)
     if n and (values.min() < -128 or values.max() > 127):
         raise ValueError("logger2csv: a value lies outside -128 to 127")

@@ -195,3 +195,12 @@ def test_arguments(tmp_path):
         logger2csv.write_csv(rows, recordings.iloc[1:], tmp_path / "logger.csv")
     assert not (tmp_path / "logger.csv").exists()
     assert logger2csv.to_csv_bytes(rows.iloc[:0], recordings) == b""
+    # An elapsed time too long for logger.csv, far down the rows: refused
+    # before the file is opened, which keeps its bytes.
+    (tmp_path / "logger.csv").write_bytes(b"kept")
+    for bad in (1e12, float("inf"), float("nan")):
+        changed = rows.copy()
+        changed.loc[changed.index[-1], "elapsed"] = bad
+        with pytest.raises(ValueError, match="has no room in logger.csv"):
+            logger2csv.write_csv(changed, recordings, tmp_path / "logger.csv")
+        assert (tmp_path / "logger.csv").read_bytes() == b"kept"
