@@ -119,10 +119,14 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
     blocks of a file (256 bytes each), so that a large file is read by several
     workers; a recording's rows are never split, since a block holds all of
     them. Building the frame reads no file: only with blocks_per_partition are
-    their sizes looked up. A file that is missing raises FileNotFoundError
-    when it is computed.
+    their sizes looked up (a file that is missing then raises
+    FileNotFoundError at once); otherwise a missing file raises it when the
+    frame is computed. A path given twice raises ValueError.
     """
     files = _paths(paths_or_glob)
+    if len(set(files)) != len(files):
+        twice = next(path for k, path in enumerate(files) if path in files[:k])
+        raise ValueError(f"logger2csv: {twice} is given more than once; its rows would be read twice")
     if blocks_per_partition is not None:
         if isinstance(blocks_per_partition, bool) or not isinstance(blocks_per_partition, (int, np.integer)) \
                 or blocks_per_partition < 1:

@@ -111,3 +111,5 @@ def test_arguments(tmp_path):
         logger2csv.dask.read_loggers(str(tmp_path / "nothing-*.bin"))
     with pytest.raises(ValueError, match="blocks_per_partition must be a whole number from 1, not 0"):
         logger2csv.dask.read_loggers([str(EXAMPLE)], blocks_per_partition=0)
+    with pytest.raises(ValueError, match=r"logger\.bin is given more than once"):
+        logger2csv.dask.read_loggers([str(EXAMPLE), str(tmp_path / "x.bin"), str(EXAMPLE)])
