@@ -80,11 +80,10 @@ struct row_arrays {
 std::size_t put_rows(recording record, row_arrays arrays, std::size_t row, std::size_t number) noexcept {
   const std::size_t rows = row_count(record);
   if (arrays.numbers != nullptr) std::fill_n(arrays.numbers + row, rows, static_cast<std::int32_t>(number));
-  if (arrays.elapsed != nullptr) {
-    double elapsed[samples_capacity];
-    elapsed_times(elapsed, record);
-    std::copy_n(elapsed, rows, arrays.elapsed + row);
-  }
+  // The elapsed times once, for both the elapsed and the times arrays.
+  double elapsed[samples_capacity];
+  if (arrays.elapsed != nullptr || arrays.times != nullptr) elapsed_times(elapsed, record);
+  if (arrays.elapsed != nullptr) std::copy_n(elapsed, rows, arrays.elapsed + row);
   if (arrays.values != nullptr)
     for (std::size_t i = 0; i < rows; ++i)
       arrays.values[row + i] = static_cast<std::int8_t>(sample_value(record[samples_offset + i]));
@@ -94,7 +93,7 @@ std::size_t put_rows(recording record, row_arrays arrays, std::size_t row, std::
       std::fill_n(arrays.times + row, rows, LOGGER2CSV_NO_TIME);
     } else {
       std::int64_t hundredths[samples_capacity];
-      clock_hundredths(hundredths, record);
+      clock_hundredths(hundredths, record, spread, elapsed);
       const std::int64_t start = spread.start * nanoseconds_per_second;
       for (std::size_t i = 0; i < rows; ++i) arrays.times[row + i] = start + hundredths[i] * nanoseconds_per_hundredth;
     }

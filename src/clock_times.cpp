@@ -71,19 +71,23 @@ clock_spread recording_clock(recording record) noexcept {
 }
 
 std::size_t clock_hundredths(std::span<std::int64_t, samples_capacity> out, recording record) noexcept {
-  const clock_spread spread = recording_clock(record);
+  double elapsed[samples_capacity];
+  elapsed_times(elapsed, record);
+  return clock_hundredths(out, record, recording_clock(record), elapsed);
+}
+
+std::size_t clock_hundredths(std::span<std::int64_t, samples_capacity> out, recording record,
+                             const clock_spread& spread, std::span<const double, samples_capacity> elapsed) noexcept {
+  const std::size_t rows = row_count(record);
   if (spread.multi_day) {
     // i * span / count to the hundredth, halves up: (2 * 100 * i * span +
     // count) / (2 * count), floored, all terms positive.
-    const std::size_t rows = row_count(record);
     const auto count = static_cast<std::int64_t>(sample_count(record));
     const auto span = static_cast<std::int64_t>(spread.span);
     for (std::size_t i = 0; i < rows; ++i)
       out[i] = (2 * hundredths_per_second * static_cast<std::int64_t>(i) * span + count) / (2 * count);
     return rows;
   }
-  double elapsed[samples_capacity];
-  const std::size_t rows = elapsed_times(elapsed, record);
   for (std::size_t i = 0; i < rows; ++i) out[i] = two_decimals_hundredths(elapsed[i]);
   return rows;
 }

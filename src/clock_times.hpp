@@ -61,4 +61,9 @@ clock_spread recording_clock(recording record) noexcept;
 // undated recordings too.
 std::size_t clock_hundredths(std::span<std::int64_t, samples_capacity> out, recording record) noexcept;
 
+// The same for a caller that has the recording's recording_clock() and its
+// elapsed_times() at hand already, so that neither is worked out twice.
+std::size_t clock_hundredths(std::span<std::int64_t, samples_capacity> out, recording record,
+                             const clock_spread& spread, std::span<const double, samples_capacity> elapsed) noexcept;
+
 }  // namespace logger2csv
