@@ -409,7 +409,14 @@ def read_logger(source, *, chunksize=None, tz=None, ambiguous="raise", nonexiste
     if chunksize is not None:
         if isinstance(chunksize, bool) or not isinstance(chunksize, (int, np.integer)) or chunksize < 1:
             raise ValueError(f"logger2csv: chunksize must be a whole number of rows from 1, not {chunksize!r}")
-        return _chunks(_Opened(source), int(chunksize), options)
+        # A path is opened only once the chunks are asked for, so that an
+        # iterator never used holds no file; one that cannot be opened says
+        # so now, as without chunks.
+        if isinstance(source, (str, os.PathLike)):
+            open(source, "rb").close()
+            return _chunks(lambda: _Opened(source), int(chunksize), options)
+        opened = _Opened(source)
+        return _chunks(lambda: opened, int(chunksize), options)
     with _Opened(source) as opened:
         data = opened.whole()
         recordings = _list_all(opened)
@@ -420,8 +427,8 @@ def read_logger(source, *, chunksize=None, tz=None, ambiguous="raise", nonexiste
         return _logger_frame(numbers, recordings, rows, 0, options, opened.name, header)
 
 
-def _chunks(opened, chunksize, options):
-    with opened:
+def _chunks(open_source, chunksize, options):
+    with open_source() as opened:
         pending = None  # listed and filled, not yet given out
         next_number = 0
         next_row = 0

@@ -1,6 +1,7 @@
 """read_logger() in chunks: whole recordings, as many as fit, joined the same
 as one read, in bounded memory."""
 
+import os
 import tracemalloc
 from unittest import mock
 
@@ -103,3 +104,14 @@ def test_chunks_of_a_file_object_from_where_it_stands():
     assert [chunk["header"].iat[0] for chunk in chunks] == ["LoggeNIGHT-01", "LoggeEIGHTHS1", "LoggeWAVE-200"]
     assert np.concatenate([chunk["value"] for chunk in chunks]).tolist() == \
         logger2csv.read_logger(data[2 * BLOCK:])["value"].tolist()
+
+
+def test_chunks_never_asked_for_hold_no_file(tmp_path):
+    path = tmp_path / "logger.bin"
+    path.write_bytes(EXAMPLE.read_bytes())
+    before = set(os.listdir("/proc/self/fd"))
+    chunks = logger2csv.read_logger(path, chunksize=10)
+    assert set(os.listdir("/proc/self/fd")) == before
+    assert sum(len(chunk) for chunk in chunks) == len(logger2csv.read_logger(path))
+    with pytest.raises(FileNotFoundError, match="missing.bin"):
+        logger2csv.read_logger(tmp_path / "missing.bin", chunksize=10)
