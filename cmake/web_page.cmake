@@ -14,20 +14,23 @@ set_target_properties(logger2csv_web PROPERTIES OUTPUT_NAME logger2csv SUFFIX .w
 find_program(LOGGER2CSV_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(LOGGER2CSV_PYTHON python3 REQUIRED)
 # The page's modules (web/src) bundled with the chart library into one
-# script by esbuild, both at the versions web/package-lock.json pins.
+# script, and the worker's (web/worker, with the web/src modules it shares)
+# into another, by esbuild, both at the versions web/package-lock.json pins.
 find_program(LOGGER2CSV_NODE node REQUIRED)
-file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/src/*.js)
-add_custom_command(OUTPUT page.js
+file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/src/*.js ${PROJECT_SOURCE_DIR}/web/worker/*.js)
+add_custom_command(OUTPUT page.js worker.js
   COMMAND ${LOGGER2CSV_NODE} ${PROJECT_SOURCE_DIR}/web/bundle.js ${PROJECT_BINARY_DIR}/page.js
+          ${PROJECT_BINARY_DIR}/worker.js
   DEPENDS ${page_modules} web/bundle.js web/package-lock.json
-  COMMENT "The page's script: web/src bundled"
+  COMMENT "The page's and the worker's scripts: web/src and web/worker bundled"
   VERBATIM)
-set(web_sources web/logger2csv.html web/page.css web/worker.js web/package-lock.json)
+set(web_sources web/logger2csv.html web/page.css web/package-lock.json)
 add_custom_command(OUTPUT logger2csv.html
   COMMAND ${LOGGER2CSV_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_web_page.py
-          --source ${PROJECT_SOURCE_DIR}/web --script page.js --wasm $<TARGET_FILE:logger2csv_web>
-          --version ${PROJECT_VERSION} --output logger2csv.html
-  DEPENDS ${web_sources} ${PROJECT_BINARY_DIR}/page.js tools/make_web_page.py logger2csv_web
+          --source ${PROJECT_SOURCE_DIR}/web --script page.js --worker worker.js
+          --wasm $<TARGET_FILE:logger2csv_web> --version ${PROJECT_VERSION} --output logger2csv.html
+  DEPENDS ${web_sources} ${PROJECT_BINARY_DIR}/page.js ${PROJECT_BINARY_DIR}/worker.js tools/make_web_page.py
+          logger2csv_web
   COMMENT "One offline page: logger2csv.html"
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS logger2csv.html)

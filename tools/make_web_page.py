@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Puts the web page together: one HTML file that works offline, from
 web/logger2csv.html with the style, the page's script (web/src bundled with
-the chart library uPlot and the zip library fflate), the worker's script, the
-WebAssembly module (base64) and uPlot's style and both libraries' license
+the chart library uPlot and the zip library fflate), the worker's script
+(web/worker bundled), the WebAssembly module (base64, written into the
+worker's script) and uPlot's style and both libraries' license
 notices written into it, and a
 Content-Security-Policy that allows exactly those inline pieces and no
 connection at all.
 
-Usage: make_web_page.py --source web/ --script page.js --wasm logger2csv.wasm --version X.Y.Z
-                        --output logger2csv.html
+Usage: make_web_page.py --source web/ --script page.js --worker worker.js --wasm logger2csv.wasm
+                        --version X.Y.Z --output logger2csv.html
 """
 import argparse
 import base64
@@ -34,6 +35,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", type=pathlib.Path, required=True)
     parser.add_argument("--script", type=pathlib.Path, required=True)
+    parser.add_argument("--worker", type=pathlib.Path, required=True)
     parser.add_argument("--wasm", type=pathlib.Path, required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--output", type=pathlib.Path, required=True)
@@ -43,7 +45,7 @@ def main():
         return (args.source / name).read_text(encoding="utf-8")
 
     wasm = base64.b64encode(args.wasm.read_bytes()).decode("ascii")
-    worker = fill(read("worker.js"), "WASM_BASE64", wasm)
+    worker = fill(args.worker.read_text(encoding="utf-8"), "WASM_BASE64", wasm)
     style = read("page.css")
     script = args.script.read_text(encoding="utf-8")
     chart = args.source / "node_modules" / "uplot"
@@ -55,7 +57,7 @@ def main():
     zip_library = args.source / "node_modules" / "fflate"
     zip_version = json.loads((zip_library / "package.json").read_text(encoding="utf-8"))["version"]
     zip_license = (zip_library / "LICENSE").read_text(encoding="utf-8")
-    for name, text in (("worker.js", worker), ("the page's script", script)):
+    for name, text in (("the worker's script", worker), ("the page's script", script)):
         if "</script" in text.lower():
             raise SystemExit(f"make_web_page: {name} must not contain </script")
     for name, text in (("page.css", style), ("uPlot's style", chart_style)):

@@ -1,5 +1,6 @@
 // The recordings as the worker lists them, one slice of the file at a time.
-import {stampSeconds, stampSize} from "./stamps.js";
+import {stampSeconds} from "./stamps.js";
+import {timeStampSize} from "./block_layout.js";
 
 // A recording as listed: the `listing` of its slice (the worker's message:
 // three numbers a recording, two stamps, and the console lines,
@@ -35,8 +36,8 @@ export class ListedRecording {
   }
 
   #stamp(k) {
-    const at = (2 * this.i + k) * stampSize;
-    return this.listing.stamps.subarray(at, at + stampSize);
+    const at = (2 * this.i + k) * timeStampSize;
+    return this.listing.stamps.subarray(at, at + timeStampSize);
   }
 
   #fields() {

@@ -1,8 +1,9 @@
 // Reading logger.bin on the page's own thread: a worker may not read a chosen
 // or dropped file in every engine (WebKit refuses on a page opened from
 // disk), so the page reads it and gives the bytes over.
+import {blockSize} from "./block_layout.js";
 
-export const blockSize = 256;
+export {blockSize};
 // Slices of 4 MiB: few reads and messages, and little held at once.
 export const sliceBytes = 16384 * blockSize;
 // Blocks this close are read in one piece of the file for a plot.

@@ -4,7 +4,6 @@
 // 1970-01-01 00:00:00 on the logger's own clock, which has no time zone: they
 // are shown as stored, through the UTC functions of Date.
 
-export const stampSize = 7;
 const seconds = 0, minutes = 1, hours = 2, day = 3, month = 5, year = 6;
 
 // The decimal value of a BCD byte; null when a nibble is above 9.

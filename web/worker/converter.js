@@ -1,0 +1,96 @@
+// The converter: the program's own units compiled to WebAssembly, and the
+// calls the worker makes of them. Its buffers (a piece's input, its console
+// lines, rows and recordings) are the module's one set, used again by every
+// call: what a call leaves in them is read or copied before the next.
+import {blockSize} from "../src/block_layout.js";
+
+// The module from its bytes in base64, instantiated.
+export async function loadConverter(wasmBase64) {
+  const binary = atob(wasmBase64);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  const module = await WebAssembly.compile(bytes);
+  // The C library links in a few system calls that conversion never makes.
+  const imports = {};
+  for (const {module: from, name} of WebAssembly.Module.imports(module)) {
+    imports[from] ??= {};
+    imports[from][name] = () => { throw new Error(`${from}.${name} is not available in the page`); };
+  }
+  const instance = await WebAssembly.instantiate(module, imports);
+  instance.exports._initialize?.();
+  return new Converter(instance.exports);
+}
+
+class Converter {
+  constructor(exports) {
+    this.exports = exports;
+    // The steps eachPiece() runs: a piece's recordings listed, or its rows
+    // made (with its console lines, in both).
+    this.listPiece = exports.list_piece;
+    this.convertPiece = exports.convert_piece;
+  }
+
+  // The bytes of a piece at most.
+  get pieceCapacity() { return this.exports.piece_input_capacity(); }
+
+  view(pointer, length) {
+    return new Uint8Array(this.exports.memory.buffer, pointer, length);
+  }
+
+  setInput(bytes) {
+    this.view(this.exports.piece_input(), bytes.length).set(bytes);
+  }
+
+  // The console lines of the last step, as text.
+  consoleText() {
+    return latin1(this.view(this.exports.piece_console(), this.exports.piece_console_size()));
+  }
+
+  // The rows of the last step, in the converter's buffer.
+  rows() {
+    return this.view(this.exports.piece_csv(), this.exports.piece_csv_size());
+  }
+
+  // Runs `step` (listPiece or convertPiece) on each piece of a slice at file
+  // offset `at`, calling `each(pieceAt, found)` after each and waiting for
+  // what it returns.
+  async eachPiece(slice, at, step, each) {
+    const pieceBytes = this.pieceCapacity;
+    for (let from = 0; from < slice.length; from += pieceBytes) {
+      const bytes = slice.subarray(from, from + pieceBytes);
+      this.setInput(bytes);
+      await each(at + from, step(bytes.length));
+    }
+  }
+
+  // The `count` recordings the last step found in a piece at file offset
+  // `pieceAt`: offset in the file, stated count and rows of each, three
+  // numbers a recording. Offsets fit in 32 bits up to a file of 4 GiB, far
+  // more than any logger holds.
+  found(pieceAt, count) {
+    const entries = new Uint32Array(this.exports.memory.buffer, this.exports.piece_recordings(), count * 3).slice();
+    for (let i = 0; i < entries.length; i += 3) entries[i] = pieceAt + entries[i] * blockSize;
+    return entries;
+  }
+
+  // One recording's block converted: its rows (see rows()), interval and
+  // duration, and the elapsed times they were written from, a copy.
+  convertRecording(block) {
+    this.setInput(block);
+    const count = this.exports.convert_recording();
+    return {
+      elapsed: new Float64Array(this.exports.memory.buffer, this.exports.recording_elapsed(), count).slice(),
+      interval: this.exports.recording_interval(),
+      duration: this.exports.recording_duration(),
+    };
+  }
+}
+
+// Bytes as Latin-1 text: each byte the character of the same number.
+export function latin1(bytes) {
+  let text = "";
+  for (let at = 0; at < bytes.length; at += 8192) {
+    text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
+  }
+  return text;
+}

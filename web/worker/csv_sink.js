@@ -1,0 +1,46 @@
+// logger.csv in the making, each engine its fastest way (measured on 256
+// MB): Chromium stores streams of parts (csv_stream.js), the others copy a
+// Blob of each part (csv_blob.js). userAgentData is known to Chromium's
+// engine alone.
+//
+// A CsvSink: add(rows) copies a piece's rows in at once (the converter's
+// buffer is used again for the next piece); room(takeWaiting) resolves once
+// the next piece's rows may be added, calling takeWaiting() for the other
+// messages while it waits; done() resolves to the whole CSV as a Blob (and
+// each of add(), room() and done() fails with the browser's error once it
+// gave up storing);
+// stop() gives it up unfinished; wake() tells a wait of room() that a
+// message came.
+import {streamedCsv} from "./csv_stream.js";
+import {blobbedCsv} from "./csv_blob.js";
+
+export const csvStreamPartBytes = 2 * 1024 * 1024;
+export const csvStreamPartsAhead = 4;  // for each of csvStreams streams
+export const csvStreams = 2;
+export const csvBlobPartBytes = 16 * 1024 * 1024;
+
+// The sinks of one worker's logger.csv: `streamed` picks Chromium's way;
+// consume(stream) resolves to a stream's Blob.
+export function csvSinks({streamed, consume = (stream) => new Response(stream).blob()}) {
+  let warm = null;  // buffers made and touched ahead: see warmUp()
+  return {
+    // Makes and touches the buffers the first parts are filled in, while the
+    // worker waits for its file: first use of memory is what costs most.
+    warmUp() {
+      warm = streamed ?
+        Array.from({length: csvStreams * csvStreamPartsAhead}, () => new Uint8Array(csvStreamPartBytes)) :
+        [new Uint8Array(csvBlobPartBytes)];
+      for (const buffer of warm) buffer.fill(1);
+    },
+    // A CsvSink, given the buffers warmUp() made: held by it alone, so that
+    // they go with it.
+    start() {
+      const buffers = warm ?? [];
+      warm = null;
+      return streamed ?
+        streamedCsv({buffers, partBytes: csvStreamPartBytes, partsAhead: csvStreamPartsAhead, streams: csvStreams,
+          consume}) :
+        blobbedCsv(buffers[0] ?? new Uint8Array(csvBlobPartBytes));
+    },
+  };
+}

@@ -1,0 +1,57 @@
+// A file's slices made into logger.csv, a piece at a time, once listed.
+// Between pieces the worker takes the messages that came meanwhile and
+// answers rows requests and lists slices at once, and it does so too while
+// it waits for the browser to take the rows already made (not in done(),
+// which waits only for the last few parts). A worker makes one file's
+// logger.csv.
+
+// sinks: see csvSinks(); scheduler: see createScheduler(); post(message)
+// sends a message to the page.
+export function createMaking({sinks, scheduler, post}) {
+  let csv = null;  // the CsvSink of the logger.csv being made
+  // After a failure logger.csv cannot be completed: what was stored of it is
+  // given up and the slices still to make are dropped (the page has reported
+  // the failure and takes no more of them), as are those of slices listed
+  // after, while the list and plots go on working.
+  let stopped = false;
+
+  function stop() {
+    stopped = true;
+    csv?.stop();
+    csv = null;
+    scheduler.dropMaking();
+  }
+
+  return {
+    // Whether the slices listed from now on are to be made.
+    get stopped() { return stopped; },
+
+    // A slice's rows into logger.csv: message is the slice's "list"
+    // message, its bytes kept since.
+    async make(converter, message) {
+      csv ??= sinks.start();
+      const slice = new Uint8Array(message.bytes);
+      let blob = null;
+      try {
+        await converter.eachPiece(slice, message.at, converter.convertPiece, async () => {
+          csv.add(converter.rows());
+          await scheduler.answerWaiting();
+          await csv.room(scheduler.takeWaiting);
+        });
+        if (message.last) blob = await csv.done();
+      } catch (error) {
+        stop();
+        throw error;
+      }
+      if (message.last) {
+        csv = null;
+        post({type: "done", conversion: message.conversion, csv: new Blob([blob], {type: "text/csv"})});
+      } else {
+        post({type: "made", conversion: message.conversion, done: message.at + slice.length});
+      }
+    },
+
+    // Tells a making waiting for the browser that a message came.
+    wake() { csv?.wake(); },
+  };
+}
