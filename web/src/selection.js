@@ -67,3 +67,34 @@ export function isSelected(selection, index) {
 export function sameIndices(a, b) {
   return a.indices.length === b.indices.length && a.indices.every((index, k) => index === b.indices[k]);
 }
+
+// The selection after a click on recording `index` of `count`: with `shift`
+// the run from the anchor, with `add` (Ctrl, ⌘, or "Choose several") one
+// added or taken out, else that one alone.
+export function afterClick(selection, index, {shift, add}, count, most) {
+  if (shift) return extend(selection, index, count, most, add);
+  if (add) return toggle(selection, index, count, most);
+  return only(index, count);
+}
+
+// The selection after a key in the list of `count` recordings, `pageRows`
+// of which fit its view: the arrows, Page Up and Down, Home and End move the
+// focus and choose it alone (Shift: the run from the anchor; Ctrl or ⌘: the
+// focus alone moves; both: the run added), Space adds or takes out the
+// focus, Ctrl+A chooses all. undefined for a key the list leaves to the
+// browser; null for one it takes that changes nothing.
+export function afterKey(selection, {key, shiftKey, ctrlKey, metaKey}, count, pageRows, most) {
+  if (count === 0) return undefined;
+  const moves = {ArrowDown: 1, ArrowUp: -1, PageDown: pageRows, PageUp: -pageRows};
+  const add = ctrlKey || metaKey;
+  let focus;
+  if (key in moves) focus = selection.focus + moves[key];
+  else if (key === "Home") focus = 0;
+  else if (key === "End") focus = count - 1;
+  else if (key === "a" && add) return extend(only(0, count), count - 1, count, most);
+  else if (key === " ") return selection.focus >= 0 ? toggle(selection, selection.focus, count, most) : null;
+  else return undefined;
+  if (shiftKey) return extend(selection, focus, count, most, add);
+  if (add) return moveFocus(selection, focus, count);
+  return only(focus, count);
+}

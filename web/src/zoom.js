@@ -1,5 +1,7 @@
 // The plot's ranges and points, without the chart: the whole range, zooming
-// within it, the nearest sample to a point, and the clock's tick labels.
+// within it, the nearest sample to a point, the clock's tick labels, and
+// what keys, the wheel and touch ask of the range (chart_input.js applies
+// it to the chart).
 
 import {twoDigits} from "./stamps.js";
 
@@ -75,4 +77,76 @@ export function clockTicks(splits, increment) {
     lastYear = year;
     return label;
   });
+}
+
+// What a key on the plot does: {move: n} moves the readout n samples
+// (Shift: ten at a time), {to: "from" | "to"} to the first or last shown,
+// {zoom: factor} zooms about the readout's point, {whole: true} shows all;
+// null for a key the plot leaves to the browser.
+export function chartKey(key, shift) {
+  const step = shift ? 10 : 1;
+  const actions = {
+    ArrowRight: {move: step},
+    ArrowLeft: {move: -step},
+    Home: {to: "from"},
+    End: {to: "to"},
+    "+": {zoom: 0.5},
+    "=": {zoom: 0.5},
+    "-": {zoom: 2},
+    "0": {whole: true},
+    Escape: {whole: true},
+  };
+  return key in actions ? actions[key] : null;
+}
+
+// The zoom factor of a wheel turn, or null: the wheel scrolls the page;
+// with Ctrl (or Cmd) held, or a touchpad's pinch, which browsers send as a
+// wheel with Ctrl, it zooms.
+export function wheelFactor({ctrlKey, metaKey, deltaY}) {
+  if (!(ctrlKey || metaKey)) return null;
+  return deltaY < 0 ? 0.75 : 1 / 0.75;
+}
+
+// Touch on the plot: one finger drags the range sideways, two pinch it; a
+// tap shows the nearest sample. The gesture keeps the fingers down (id ->
+// {from, to}: x in pixels where the gesture's range was taken, and now) and
+// the range when the last one went down or up; it is told each pointer
+// event with the plot's range at that moment. A finger that moves more than
+// `tapSlop` pixels either way makes it no tap.
+export function touchGesture(tapSlop = 8) {
+  const fingers = new Map();
+  let gesture = null;  // {start (the range), moved, y (of the last finger down)}
+  const rebase = () => { for (const finger of fingers.values()) finger.from = finger.to; };
+  return {
+    has: (id) => fingers.has(id),
+    down(id, x, y, range) {
+      fingers.set(id, {from: x, to: x});
+      rebase();
+      gesture = {start: range, moved: fingers.size > 1, y};
+    },
+    // The range the fingers ask for now, within `whole`, on a plot `width`
+    // pixels wide; null while they stay within a tap.
+    move(id, x, y, width, whole) {
+      if (!fingers.has(id)) return null;
+      fingers.get(id).to = x;
+      const all = [...fingers.values()];
+      if (all.some((f) => Math.abs(f.to - f.from) > tapSlop) || Math.abs(y - gesture.y) > tapSlop) gesture.moved = true;
+      if (!gesture.moved) return null;
+      return touchRange(gesture.start, all.map((f) => f.from), all.map((f) => f.to), width, whole);
+    },
+    // A finger lifted (`lifted`) or lost; the range is the plot's now. True
+    // for the end of a tap.
+    up(id, lifted, range) {
+      if (!fingers.has(id)) return false;
+      const tap = lifted && gesture !== null && !gesture.moved && fingers.size === 1;
+      fingers.delete(id);
+      rebase();
+      if (gesture) gesture.start = range;
+      return tap;
+    },
+    clear() {
+      fingers.clear();
+      gesture = null;
+    },
+  };
 }

@@ -1,7 +1,8 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {listGeometry, rowsTop, scrollTopFor, maxListPixels, listText} from "../src/list.js";
-import {fullRange, zoomRange, nearestSample, clockTicks, touchRange} from "../src/zoom.js";
+import {fullRange, zoomRange, nearestSample, clockTicks, touchRange, chartKey, wheelFactor, touchGesture} from
+  "../src/zoom.js";
 
 test("a list of 400,000 recordings fits every engine's height and scrolls to its last row", () => {
   // Firefox lays out at most about 17.9 million pixels, Chromium 33.5 million.
@@ -94,4 +95,64 @@ test("touch: the values under the fingers stay under them, within the whole rang
   // Fingers spread far apart stop at the narrowest range.
   assert.ok(Math.abs(touchRange(start, [200, 201], [0, 400], width, whole, 1).max -
     touchRange(start, [200, 201], [0, 400], width, whole, 1).min - 1) < 1e-9);
+});
+
+test("keys on the plot and the wheel: what each asks of the readout and the range", () => {
+  const cases = [
+    ["ArrowRight", false, {move: 1}], ["ArrowRight", true, {move: 10}], ["ArrowLeft", false, {move: -1}],
+    ["ArrowLeft", true, {move: -10}], ["Home", false, {to: "from"}], ["End", true, {to: "to"}],
+    ["+", false, {zoom: 0.5}], ["=", false, {zoom: 0.5}], ["-", false, {zoom: 2}], ["0", false, {whole: true}],
+    ["Escape", false, {whole: true}], ["a", false, null], ["ArrowUp", false, null], ["Tab", true, null],
+  ];
+  for (const [key, shift, expected] of cases) assert.deepEqual(chartKey(key, shift), expected, `${key} ${shift}`);
+  // The wheel zooms only with Ctrl or Cmd (a touchpad's pinch comes so); in by turning away.
+  const wheel = [[{deltaY: -3}, null], [{deltaY: 3, ctrlKey: true}, 1 / 0.75], [{deltaY: -3, metaKey: true}, 0.75],
+    [{deltaY: -3, ctrlKey: false, metaKey: false}, null]];
+  for (const [event, expected] of wheel) assert.equal(wheelFactor(event), expected, JSON.stringify(event));
+});
+
+test("touch gestures: a tap is a tap, a drag or a pinch moves the range, a lifted finger leaves the other where it is", () => {
+  const whole = {min: 0, max: 1000};
+  const width = 400;
+  const start = {min: 100, max: 300};
+  // A finger down and up within the slop: a tap, and the range untouched.
+  let touches = touchGesture(8);
+  touches.down(1, 100, 50, start);
+  assert.equal(touches.move(1, 106, 55, width, whole), null);
+  assert.equal(touches.up(1, true, start), true);
+  assert.equal(touches.has(1), false);
+  // Lost rather than lifted (the browser took the pointer): no tap.
+  touches.down(1, 100, 50, start);
+  assert.equal(touches.up(1, false, start), false);
+  // Moved past the slop, sideways or up and down: a drag, never a tap.
+  for (const [x, y] of [[109, 50], [100, 59]]) {
+    touches = touchGesture(8);
+    touches.down(1, 100, 50, start);
+    assert.deepEqual(touches.move(1, x, y, width, whole), touchRange(start, [100], [x], width, whole));
+    assert.equal(touches.up(1, true, start), false, `${x} ${y}`);
+  }
+  // A second finger: a pinch from the first small move, over the range when
+  // it went down and from where the first finger is then; never a tap.
+  touches = touchGesture(8);
+  touches.down(1, 100, 50, start);
+  const dragged = touches.move(1, 150, 50, width, whole);
+  touches.down(2, 300, 50, dragged);
+  assert.deepEqual(touches.move(2, 303, 50, width, whole), touchRange(dragged, [150, 300], [150, 303], width, whole));
+  touches.move(1, 50, 50, width, whole);
+  const pinched = touches.move(2, 400, 50, width, whole);
+  assert.deepEqual(pinched, touchRange(dragged, [150, 300], [50, 400], width, whole));
+  assert.ok(pinched.max - pinched.min < dragged.max - dragged.min);
+  // Finger 2 lifts, and finger 1 drags on from where it is, over the range
+  // the plot has now.
+  assert.equal(touches.up(2, true, pinched), false);
+  assert.deepEqual(touches.move(1, 150, 50, width, whole), touchRange(pinched, [50], [150], width, whole));
+  // Two fingers down and up again without moving: no tap either.
+  touches = touchGesture(8);
+  touches.down(1, 100, 50, start);
+  touches.down(2, 200, 50, start);
+  assert.equal(touches.up(2, true, start), false);
+  assert.equal(touches.up(1, true, start), false);
+  assert.equal(touches.move(7, 10, 10, width, whole), null, "a finger that never went down");
+  touches.clear();
+  assert.equal(touches.has(1), false);
 });

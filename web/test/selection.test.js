@@ -1,6 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {noSelection, only, extend, toggle, moveFocus, isSelected, sameIndices} from "../src/selection.js";
+import {noSelection, only, extend, toggle, moveFocus, isSelected, sameIndices, afterKey, afterClick} from
+  "../src/selection.js";
 
 const count = 10, most = 4;
 
@@ -55,4 +56,51 @@ test("membership by binary search agrees with a scan", () => {
   assert.ok(sameIndices({indices: [1, 2]}, {indices: [1, 2]}));
   assert.ok(!sameIndices({indices: [1, 2]}, {indices: [1, 3]}));
   assert.ok(!sameIndices({indices: [1]}, {indices: [1, 3]}));
+});
+
+test("a click chooses one alone, with Shift the run from the anchor, with Ctrl (or Choose several) one more or less", () => {
+  const start = {anchor: 2, focus: 3, indices: [2, 3]};
+  // [modifiers, row clicked, expected]
+  const cases = [
+    [{}, 5, {anchor: 5, focus: 5, indices: [5]}],
+    [{shift: true}, 5, {anchor: 2, focus: 5, indices: [2, 3, 4, 5]}],
+    [{add: true}, 5, {anchor: 5, focus: 5, indices: [2, 3, 5]}],
+    [{add: true}, 3, {anchor: 3, focus: 3, indices: [2]}],
+    [{shift: true, add: true}, 0, {anchor: 2, focus: 0, indices: [0, 1, 2, 3]}],
+  ];
+  for (const [modifiers, index, expected] of cases) {
+    assert.deepEqual(afterClick(start, index, {shift: false, add: false, ...modifiers}, count, most), expected,
+      JSON.stringify(modifiers));
+  }
+});
+
+test("keys in the list: moves, runs, Ctrl moving the focus alone, Space and Ctrl+A; other keys left to the browser", () => {
+  const pageRows = 3;
+  const start = {anchor: 4, focus: 5, indices: [4, 5]};
+  const key = (name, modifiers = {}) => ({key: name, shiftKey: false, ctrlKey: false, metaKey: false, ...modifiers});
+  // [key, expected: a selection, null (taken, nothing changes) or undefined (not taken)]
+  const cases = [
+    [key("ArrowDown"), {anchor: 6, focus: 6, indices: [6]}],
+    [key("ArrowUp"), {anchor: 4, focus: 4, indices: [4]}],
+    [key("PageDown"), {anchor: 8, focus: 8, indices: [8]}],
+    [key("PageUp"), {anchor: 2, focus: 2, indices: [2]}],
+    [key("Home"), {anchor: 0, focus: 0, indices: [0]}],
+    [key("End"), {anchor: 9, focus: 9, indices: [9]}],
+    [key("ArrowDown", {shiftKey: true}), {anchor: 4, focus: 6, indices: [4, 5, 6]}],
+    [key("End", {shiftKey: true}), {anchor: 4, focus: 7, indices: [4, 5, 6, 7], cut: true}],
+    [key("ArrowDown", {ctrlKey: true}), {anchor: 4, focus: 6, indices: [4, 5]}],
+    [key("ArrowUp", {metaKey: true}), {anchor: 4, focus: 4, indices: [4, 5]}],
+    [key("PageUp", {shiftKey: true, ctrlKey: true}), {anchor: 4, focus: 2, indices: [2, 3, 4, 5]}],
+    [key(" "), {anchor: 5, focus: 5, indices: [4]}],
+    [key("a", {ctrlKey: true}), {anchor: 0, focus: 3, indices: [0, 1, 2, 3], cut: true}],
+    [key("a"), undefined],
+    [key("x", {ctrlKey: true}), undefined],
+    [key("Tab"), undefined],
+  ];
+  for (const [pressed, expected] of cases) {
+    assert.deepEqual(afterKey(start, pressed, count, pageRows, most), expected, JSON.stringify(pressed));
+  }
+  assert.equal(afterKey(noSelection, key(" "), count, pageRows, most), null);
+  assert.deepEqual(afterKey(noSelection, key("ArrowDown"), count, pageRows, most), {anchor: 0, focus: 0, indices: [0]});
+  assert.equal(afterKey(start, key("ArrowDown"), 0, pageRows, most), undefined);
 });

@@ -1,0 +1,130 @@
+// What the page saves: logger.csv; what is shown, as the selection's or the
+// shown range's samples in CSV or a workbook, the plot as PNG; and the
+// printed report. Each saves what is shown when clicked, even when the
+// selection has moved on and its rows are not back yet. The buttons work
+// only with something to save.
+
+import {selectionCsv, selectionSheet, fileName} from "./export_csv.js";
+import {plotPng} from "./export_png.js";
+import {workbook} from "./xlsx.js";
+import {fillReport} from "./report.js";
+import {chartHeight} from "./chart.js";
+import {rangeStatistics, numberText} from "./statistics.js";
+import {plural} from "./list.js";
+import {firstPart, pointTime, rangeSpanText, recordingsTitle, settingText, commonSetting} from "./plot_text.js";
+import {download} from "./download.js";
+
+const xlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+const xlsxWidths = [16, 24, 16, 8, 28];
+
+async function sha256Text(file) {
+  try {
+    const digest = await crypto.subtle.digest("SHA-256", await file.arrayBuffer());
+    return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+  } catch (error) {
+    return `not computed here (${(error && error.message) || error})`;
+  }
+}
+
+// `viewer` gives what is shown, `figures` its statistics as shown,
+// `file()` the File shown and `csv()` its logger.csv (null until made).
+export function createExports({viewer, figures, file, csv}) {
+  const body = document.body;
+  const buttons = document.querySelectorAll(".exports button");
+  const report = document.getElementById("report");
+  const button = (id, click) => document.getElementById(id).addEventListener("click", click);
+
+  // The name of a file of what is shown, after its first recording.
+  function shownFileName(extension, suffix = "") {
+    const plot = viewer.plot();
+    const name = fileName(firstPart(plot).recording.header, extension, plot.parts.length - 1);
+    return name.replace(new RegExp(`\\.${extension}$`), `${suffix}.${extension}`);
+  }
+
+  // The samples in the shown range, as "offset:index" (see selectionCsv()).
+  function shownPointSet() {
+    const plot = viewer.plot();
+    const {from, to} = viewer.points();
+    const points = new Set();
+    for (let i = from; i <= to; i++) {
+      if (plot.owner[i] >= 0) points.add(`${plot.parts[plot.owner[i]].recording.offset}:${plot.sample[i]}`);
+    }
+    return points;
+  }
+
+  function saveCsv(points, suffix) {
+    const plot = viewer.plot();
+    if (!plot) return;
+    download(new Blob([new TextEncoder().encode(selectionCsv(plot.parts, points))], {type: "text/csv;charset=utf-8"}),
+      shownFileName("csv", suffix));
+  }
+
+  function saveWorkbook(points, suffix) {
+    const plot = viewer.plot();
+    if (!plot) return;
+    const {header, rows} = selectionSheet(plot.parts, points);
+    const name = shownFileName("xlsx", suffix);
+    download(new Blob([workbook(name.replace(/\.xlsx$/, ""), header, rows, xlsxWidths)], {type: xlsxType}), name);
+  }
+
+  // The plot as shown (its range), black on white under a title: the
+  // recordings and the span shown.
+  async function savePng() {
+    if (!viewer.chart()) return;
+    const plot = viewer.plot();
+    const name = shownFileName("png");  // now: the picture comes later, perhaps after another plot
+    const {from, to} = viewer.points();
+    const title = [recordingsTitle(plot.parts), rangeSpanText(plot, from, to)];
+    download(await plotPng(plot, viewer.range(), title, viewer.values(), viewer.width(), chartHeight), name);
+  }
+
+  // Fills the report with what is shown and readies print media to show it
+  // alone; false with no plot.
+  async function prepareReport() {
+    const plot = viewer.plot();
+    const chart = viewer.chart();
+    if (!plot || !chart) return false;
+    const parts = [...plot.parts].sort((a, b) => a.recording.offset - b.recording.offset);
+    const common = commonSetting(parts);
+    const {from, to} = viewer.points();
+    const shown = rangeStatistics(plot, from, to);
+    const fileShown = file();
+    // All taken from the page before the file is hashed, while the plot may change.
+    const data = {
+      title: parts.length === 1 ? parts[0].recording.header : `${parts.length} recordings`,
+      fileName: fileShown.name,
+      fileSize: plural(fileShown.size, "byte"),
+      version: document.querySelector("h1 small").textContent,
+      made: new Date().toISOString().replace("T", " ").replace(/\.\d+Z$/, " UTC"),
+      span: shown ? `${pointTime(plot, shown.first)} to ${pointTime(plot, shown.last)}` : "no samples",
+      recordings: parts.map((part) => [part.recording.header, part.recording.startText, part.recording.stopText,
+        String(part.samples.length), `${numberText(part.times.interval)} s`]),
+      settingText: settingText(parts),
+      statistics: figures.pairs(),
+      plotUrl: chart.ctx.canvas.toDataURL("image/png"),
+      excursions: figures.excursionRows(),
+      limitsSet: Boolean(common && (common.low !== null || common.high !== null)),
+    };
+    data.sha256 = await sha256Text(fileShown);
+    fillReport(report, data);
+    body.classList.add("printing-report");
+    return true;
+  }
+
+  button("logger-csv", () => { if (csv()) download(csv(), "logger.csv"); });
+  button("save-shown", () => { if (viewer.chart()) saveCsv(shownPointSet(), "-shown"); });
+  button("save-selection", () => saveCsv(null, ""));
+  button("save-png", savePng);
+  button("save-xlsx-shown", () => { if (viewer.chart()) saveWorkbook(shownPointSet(), "-shown"); });
+  button("save-xlsx-selection", () => saveWorkbook(null, ""));
+  button("print-report", async () => { if (await prepareReport()) window.print(); });
+  window.addEventListener("afterprint", () => body.classList.remove("printing-report"));
+
+  return {
+    prepareReport,
+    // The save buttons follow whether a chart is shown.
+    enable(enabled) {
+      for (const b of buttons) b.disabled = !enabled;
+    },
+  };
+}

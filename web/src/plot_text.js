@@ -1,0 +1,194 @@
+// The texts of a shown plot (see buildPlot()): a point's time and the
+// readout's and the table's cells, the caption, notes and titles, and the
+// figures of a range (statistics, limits and excursions). Text only: the
+// rooms that show them set it as text, never as HTML.
+
+import {clockText, stampText} from "./stamps.js";
+import {elapsedText, spanText} from "./recording_times.js";
+import {pointClock} from "./plot_data.js";
+import {rangeStatistics, numberText, intervalText} from "./statistics.js";
+import {rangeLimits} from "./limits.js";
+import {valueText, formulaText, kelvin, fromKelvin, isTemperature} from "./units.js";
+import {plural} from "./list.js";
+
+export const statisticsNames = ["samples", "interval", "first", "last", "minimum", "maximum", "mean"];
+export const readoutNames = ["recording", "sample", "clock", "elapsed", "value", "row"];
+
+// The setting every part has, or null (none, or not the same).
+export function commonSetting(parts) {
+  const first = JSON.stringify(parts[0]?.setting ?? null);
+  return parts.every((part) => JSON.stringify(part.setting ?? null) === first) ? parts[0]?.setting ?? null : null;
+}
+
+// The part first in the file: the one the units form edits and files are
+// named after.
+export function firstPart(plot) {
+  return plot.parts.reduce((a, b) => (a.recording.offset <= b.recording.offset ? a : b));
+}
+
+// A point's clock time as the readout and the table give it.
+export function clockCell(plot, index) {
+  const clock = pointClock(plot, index);
+  return clock === null ? "not a valid date" : clockText(clock);
+}
+
+// A point's time: on the clock its date and time; on elapsed seconds its
+// seconds in its recording, named when there are several.
+export function pointTime(plot, index) {
+  const clock = plot.axis === "clock" ? pointClock(plot, index) : null;
+  if (clock !== null) return clockText(clock);
+  const part = plot.parts[plot.owner[index]];
+  const seconds = `${elapsedText(part.times.hundredths[plot.sample[index]])} s`;
+  return plot.parts.length > 1 ? `${seconds} of ${part.recording.header.trim()}` : seconds;
+}
+
+// "12 s", or "1 h 2 min (3,720 s)" from a minute on.
+export function secondsText(seconds) {
+  return seconds >= 60 ? `${spanText(Math.round(seconds))} (${numberText(seconds)} s)` : `${numberText(seconds)} s`;
+}
+
+// The row of sample `i` in logger.csv, as written there.
+export function csvRow(part, i) {
+  part.rowLines ??= part.rows.split("\r\n");
+  return part.rowLines[i];
+}
+
+// The readout of point `index` (a sample, not a gap), by readoutNames.
+export function readoutFields(plot, index) {
+  const part = plot.parts[plot.owner[index]];
+  const i = plot.sample[index];
+  return {
+    recording: part.recording.header,
+    sample: `${i + 1} of ${part.samples.length}`,
+    clock: clockCell(plot, index),
+    elapsed: elapsedText(part.times.hundredths[i]),
+    value: part.setting ? `${valueText(plot.y[index], part.setting)} (raw ${part.samples[i]})` :
+      String(part.samples[i]),
+    row: csvRow(part, i),
+  };
+}
+
+// The five cells of point `index` in the table of the shown samples.
+export function tableCells(plot, index) {
+  const part = plot.parts[plot.owner[index]];
+  const i = plot.sample[index];
+  return [part.recording.header, `${i + 1} of ${part.samples.length}`, clockCell(plot, index),
+    elapsedText(part.times.hundredths[i]),
+    part.setting ? valueText(plot.y[index], part.setting) : String(part.samples[i])];
+}
+
+// "first to last (n samples)" of the samples from point `from` to `to`.
+export function rangeSpanText(plot, from, to) {
+  const statistics = rangeStatistics(plot, from, to);
+  return statistics ? `${pointTime(plot, statistics.first)} to ${pointTime(plot, statistics.last)} ` +
+    `(${plural(statistics.count, "sample")})` : "no samples in the range shown";
+}
+
+export function sampleCount(plot) {
+  return plot.parts.reduce((sum, part) => sum + part.samples.length, 0);
+}
+
+// The plot's caption: the recording, its samples and stamps, or how many.
+export function captionText(plot) {
+  const samples = sampleCount(plot);
+  const first = plot.parts[0]?.recording;
+  const against = plot.axis === "clock" ? "against the logger's clock" : "against elapsed seconds";
+  return plot.parts.length === 1 ?
+    `${first.header}: ${plural(samples, "sample")} from ${stampText(first.startSeconds, first.startText)} to ` +
+      `${stampText(first.stopSeconds, first.stopText)}, ${against}.` :
+    `${plural(plot.parts.length, "recording")}: ${plural(samples, "sample")}, ${against}, each in its colour.`;
+}
+
+// The note under the plot: the axis chosen, recordings whose stamps span
+// whole days more than logger.csv's elapsed times, and samples missing.
+export function noteText(plot) {
+  const long = plot.parts.filter((part) => part.times.multiDay);
+  const rule = "logger.csv's elapsed times count the time of day only.";
+  const multiDay = long.length === 0 ? "" : plot.parts.length === 1 ?
+    `It lasts ${spanText(long[0].times.span)} by its stamps; ${rule}` :
+    `${plural(long.length, "recording")} last more than a day by their stamps, and are shown so; ${rule}`;
+  const empty = sampleCount(plot) > 0 ? "" : plot.parts.length === 1 ? "It holds no samples." : "They hold no samples.";
+  return [plot.note, multiDay, empty].filter(Boolean).join(" ");
+}
+
+// The y axis's name and the limits to shade ({low, high}, or null), from the
+// parts' settings.
+export function axisValues(parts) {
+  const common = commonSetting(parts);
+  const label = common?.unit ? `value (${common.unit})` : parts.some((part) => part.setting) && !common ?
+    "value (units differ)" : "value";
+  const limits = common && (common.low !== null || common.high !== null) ? {low: common.low, high: common.high} : null;
+  return {label, limits};
+}
+
+// A title naming the recordings: the one, or how many and the first three.
+export function recordingsTitle(parts) {
+  return parts.length === 1 ? `${parts[0].recording.header}` :
+    `${plural(parts.length, "recording")}: ${parts.slice(0, 3).map((p) => p.recording.header).join(", ")}` +
+      (parts.length > 3 ? ", …" : "");
+}
+
+// The statistics of the points `from` to `to` ({from, to}, or null with no
+// range shown): {fields (by statisticsNames), statistics (see
+// rangeStatistics(), null for no sample), common (the parts' setting)}.
+export function statisticsFigures(plot, points) {
+  const statistics = points ? rangeStatistics(plot, points.from, points.to) : null;
+  const fields = Object.fromEntries(statisticsNames.map((name) => [name, "–"]));
+  const common = commonSetting(plot.parts);
+  if (!statistics) return {fields: {...fields, samples: "0"}, statistics, common};
+  fields.samples = statistics.count.toLocaleString("en");
+  fields.interval = intervalText(statistics.intervals);
+  fields.first = pointTime(plot, statistics.first);
+  fields.last = pointTime(plot, statistics.last);
+  if (!common && plot.parts.some((part) => part.setting)) {
+    // Values in different units (or raw beside converted) have no common
+    // extremes or mean.
+    for (const name of ["minimum", "maximum", "mean"]) fields[name] = "– (units differ)";
+  } else {
+    const extreme = (v) => (common ? valueText(v, common) : String(v));
+    fields.minimum = extreme(statistics.minimum);
+    fields.maximum = extreme(statistics.maximum);
+    fields.mean = `${numberText(statistics.mean)}${common?.unit ? ` ${common.unit}` : ""}`;
+  }
+  return {fields, statistics, common};
+}
+
+// The limits of the points `from` to `to` (`points`; null when the range
+// shows no sample), when every shown recording has the same setting
+// (`common`) and it sets a limit or a temperature, else null: {fields
+// (below, within, above, excursions, mkt), mktKelvin, limited (a limit is
+// set), excursions (each the five cells of its table row)}.
+export function limitsFigures(plot, points, common) {
+  if (!common || !points || !(common.low !== null || common.high !== null || isTemperature(common.unit))) return null;
+  const result = rangeLimits(plot, points.from, points.to, common, (v) => kelvin(v, common.unit));
+  const limited = common.low !== null || common.high !== null;
+  return {
+    fields: {
+      below: common.low !== null ? secondsText(result.seconds.below) : "–",
+      within: limited ? secondsText(result.seconds.within) : "–",
+      above: common.high !== null ? secondsText(result.seconds.above) : "–",
+      excursions: limited ? String(result.runs.length) : "–",
+      mkt: result.mktKelvin === null ? "–" :
+        `${fromKelvin(result.mktKelvin, common.unit).toFixed(2)} ${common.unit} (${common.activationEnergy} kJ/mol)`,
+    },
+    mktKelvin: result.mktKelvin,
+    limited,
+    excursions: result.runs.map((run) => [run.kind, pointTime(plot, run.first), pointTime(plot, run.last),
+      secondsText(run.seconds), valueText(run.extreme, common)]),
+  };
+}
+
+// The values' setting in a sentence, for the report: the common formula,
+// limits and activation energy, or a word that the recordings differ.
+export function settingText(parts) {
+  const common = commonSetting(parts);
+  if (!common) {
+    return parts.some((part) => part.setting) ? "Each recording in its own unit; see the exports." :
+      `${formulaText(null)}.`;
+  }
+  const limitsText = common.low !== null || common.high !== null ?
+    ` Limits: ${common.low === null ? "none" : valueText(common.low, common)} to ` +
+      `${common.high === null ? "none" : valueText(common.high, common)}.` : "";
+  return `${formulaText(common)}.${limitsText}` +
+    (isTemperature(common.unit) ? ` Activation energy ${common.activationEnergy} kJ/mol.` : "");
+}

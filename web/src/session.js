@@ -1,0 +1,192 @@
+// The conversion of the file shown: its worker, the slices of logger.bin
+// given over to it, and its answers. One file at a time: a new file ends the
+// last one's worker, and every message carries its file's number, so that a
+// late answer about a file since replaced is dropped. A worker is started
+// ahead (the spare) and warms up while the page waits for a file.
+//
+// The file is read once, a slice at a time: the worker lists each slice's
+// recordings, shown at once, and makes the rows into logger.csv once the
+// file is listed (or once many slices wait: see slicesUnmade), since the
+// browser storing the CSV while the file was still read held up the list of
+// a large file. While the browser stores the rows made, the worker answers
+// plot requests.
+//
+// Nothing here touches the document: the page is told through the callbacks
+// given to createSession().
+
+import {slicesOf, readBlocks} from "./reading.js";
+
+// Slices read ahead of the worker's answers: one listed while the next is
+// read and given over.
+export const slicesAhead = 2;
+// Slices listed ahead of logger.csv: the worker keeps each listed slice until
+// it is made, and making is the slower (the browser stores the CSV), so
+// this bounds what it keeps (256 MiB) for files of several GB; a 100 MB file
+// is listed whole at once. The worker begins the rows once 32 slices wait
+// (slicesListedAhead in the worker), which must not exceed this, or neither
+// would go on.
+export const slicesUnmade = 64;
+// The spare for the next file is started this long after a file is done,
+// once that one is shown.
+export const spareDelayMs = 500;
+
+// The failure a read of the file is reported as.
+export function readFailure(error) {
+  return `The file could not be read: ${(error && error.message) || error}`;
+}
+
+// `startWorker()` makes a worker (postMessage, terminate, onmessage,
+// onerror). The page is told, for the file shown only:
+//   started(file)      a file replaced the last: everything of that one goes
+//   progress(bytes)    how far into the file the listing is, then (once it
+//                      is listed) logger.csv
+//   listed(message)    a slice's listing (see listing.js)
+//   allListed(file)    every slice listed; logger.csv is being made
+//   finished(csv)      logger.csv made, a Blob
+//   failed(text)       the conversion failed, said for people
+//   rows(message)      the worker's answer to a rows request
+// `later(f, ms)` is setTimeout unless a test says otherwise.
+export function createSession({startWorker, started, progress, listed, allListed, finished, failed, rows,
+  later = setTimeout}) {
+  let worker = null;
+  let spare = null;      // a worker started ahead, its converter loaded while the page is idle
+  const warmed = new WeakSet();
+  let number = 0;        // the number of the file shown; its worker's messages carry it
+  let source = null;     // the File shown
+  let csv = null;        // its logger.csv, once made
+  let answers = 0;       // slices the worker has listed
+  let madeSlices = 0;    // slices the worker has made into logger.csv
+  let madeCsv = null;    // logger.csv as the worker's last answer gave it
+  let madeBytes = 0;     // how far into the file logger.csv is made
+  let listedAll = false; // every slice listed: progress is logger.csv's
+  let failedNow = false; // the current file's conversion failed
+  let waiting = [];      // resolvers of the waits for the worker's answers
+
+  function launch() {
+    const made = startWorker();
+    made.onmessage = (event) => {
+      if (event.data.type === "warmed") warmed.add(made);
+      else receive(event.data);
+    };
+    // A worker that ends unasked (its memory refused, say) sends nothing more.
+    made.onerror = (event) => {
+      if (made === worker) fail(`The converter stopped: ${event.message || "the browser ended it"}`);
+      else if (made === spare) spare = null;  // the next file starts a worker of its own
+    };
+    made.postMessage({type: "load"});
+    return made;
+  }
+
+  // The waits of start() and giveSlices() end: a slice answered, the file
+  // replaced or failed.
+  function wake() {
+    for (const resolve of waiting) resolve();
+    waiting = [];
+  }
+
+  function wait() {
+    return new Promise((resolve) => waiting.push(resolve));
+  }
+
+  async function start(file) {
+    if (!file) return;
+    number += 1;
+    failedNow = false;
+    const mine = number;
+    const current = () => mine === number && !failedNow;
+    if (worker) worker.terminate();
+    worker = spare ?? launch();
+    spare = null;
+    wake();  // waits of the last file's passes end
+    csv = null;
+    source = file;
+    listedAll = false;
+    started(file);
+    try {
+      answers = 0;
+      madeSlices = 0;
+      madeCsv = null;
+      madeBytes = 0;
+      if (!await giveSlices(file, current)) return;
+      listedAll = true;
+      progress(madeBytes);
+      allListed(file);
+      while (madeCsv === null && current()) await wait();
+      if (!current()) return;
+      csv = madeCsv;
+      finished(csv);
+      later(() => { spare ??= launch(); }, spareDelayMs);  // for the next file, once this one is shown
+    } catch (error) {
+      if (mine === number) fail(readFailure(error));
+    }
+  }
+
+  // Reads `file` a slice at a time and gives each to the worker to list (and
+  // then make into logger.csv), at most slicesAhead slices ahead of its
+  // listing and slicesUnmade ahead of its making. True once every slice is
+  // listed; false when the file was replaced or failed.
+  async function giveSlices(file, current) {
+    const slices = slicesOf(file.size);
+    let next = file.slice(slices[0].at, slices[0].end).arrayBuffer();
+    for (let k = 0; k < slices.length; k++) {
+      const bytes = await next;
+      if (!current()) return false;
+      if (k + 1 < slices.length) next = file.slice(slices[k + 1].at, slices[k + 1].end).arrayBuffer();
+      while ((k - answers >= slicesAhead || k - madeSlices >= slicesUnmade) && current()) await wait();
+      if (!current()) return false;
+      worker.postMessage({type: "list", conversion: number, at: slices[k].at, bytes, last: slices[k].last}, [bytes]);
+    }
+    while (answers < slices.length && current()) await wait();
+    return current();
+  }
+
+  function receive(message) {
+    if (message.conversion !== number) return;  // from a file since replaced
+    if (message.type === "listed") {
+      progress(message.done);
+      listed(message);
+      answers += 1;
+      wake();
+    } else if (message.type === "made" || message.type === "done") {
+      if (message.type === "made") {
+        madeBytes = message.done;
+        if (listedAll) progress(message.done);
+      } else {
+        madeCsv = message.csv;
+      }
+      madeSlices += 1;
+      wake();
+    } else if (message.type === "rows") {
+      rows(message);
+    } else if (message.type === "error") {
+      fail(`The file could not be converted: ${message.message}`);
+    }
+  }
+
+  function fail(text) {
+    failedNow = true;
+    wake();
+    failed(text);
+  }
+
+  // Asks the worker for the rows of the blocks at `offsets` (`blocks` their
+  // bytes, given over), answered as rows(message) with the same `id`.
+  function requestRows(id, offsets, blocks) {
+    worker.postMessage({type: "rows", conversion: number, id, offsets, blocks}, [blocks]);
+  }
+
+  spare = launch();
+
+  return {
+    start,
+    receive,
+    fail,
+    // The blocks of the file shown at `offsets` (see readBlocks()).
+    readBlocks: (offsets) => readBlocks(source, offsets),
+    requestRows,
+    number: () => number,
+    file: () => source,
+    csv: () => csv,
+    spareWarmed: () => spare !== null && warmed.has(spare),
+  };
+}

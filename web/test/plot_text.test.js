@@ -1,0 +1,152 @@
+import {test} from "node:test";
+import assert from "node:assert/strict";
+import {buildPlot} from "../src/plot_data.js";
+import {recordingTimes} from "../src/recording_times.js";
+import {stampSeconds} from "../src/stamps.js";
+import {convert, defaultActivationEnergy} from "../src/units.js";
+import {commonSetting, firstPart, pointTime, secondsText, readoutFields, tableCells, rangeSpanText, captionText,
+  noteText, axisValues, recordingsTitle, statisticsFigures, limitsFigures, settingText} from "../src/plot_text.js";
+import {fileRemarks} from "../src/conversion_view.js";
+import {stamp, recording} from "./helpers.js";
+
+// Raw samples -3, -2, -1, 0, ...: in °C at 0.25 a step from 5, 4.25, 4.50,
+// 4.75, 5.00; between the limits 4.4 and 4.9, one below, two within and one
+// above.
+const celsius = {scale: 0.25, offset: 5, unit: "°C", low: 4.4, high: 4.9, activationEnergy: defaultActivationEnergy};
+const bar = {scale: 1, offset: 0, unit: "bar", low: null, high: null, activationEnergy: defaultActivationEnergy};
+
+// A part of a plot: a recording as listed, its times, samples and rows.
+function part(header, offset, start, stop, count, setting = null) {
+  const given = recording(start, stop, count);
+  const samples = Int8Array.from({length: given.rowCount}, (_, i) => i - 3);
+  return {
+    recording: {header, offset, startText: "stored start", stopText: "stored stop", startSeconds: stampSeconds(start),
+      stopSeconds: stampSeconds(stop)},
+    times: recordingTimes(given), samples, setting, rows: given.rows,
+    values: setting ? Float64Array.from(samples, (raw) => convert(raw, setting)) : null,
+  };
+}
+// 09:00:00 to 09:00:30, 10 s apart; 12:00:00 and 12:00:10.
+const morning = (setting = null, header = "LoggeMORNING") =>
+  part(header, 512, stamp(14, 1, 13, 9, 0, 0), stamp(14, 1, 13, 9, 0, 39), 4, setting);
+const noon = (setting = null) => part("LoggeNOON", 0, stamp(14, 1, 13, 12, 0, 0), stamp(14, 1, 13, 12, 0, 19), 2, setting);
+const empty = () => part("LoggeEMPTY", 256, stamp(14, 1, 13, 13, 0, 0), stamp(14, 1, 13, 13, 0, 0), 0);
+const all = (plot) => ({from: 0, to: plot.count - 1});
+
+test("a point's time, readout and table cells: the clock, or elapsed seconds named by recording when several", () => {
+  const clock = buildPlot([morning(celsius), noon()], false);
+  assert.equal(pointTime(clock, 1), "2014-01-13 09:00:10.00");
+  assert.equal(pointTime(clock, 5), "2014-01-13 12:00:00.00");
+  const elapsed = buildPlot([morning(celsius), noon()], true);
+  assert.equal(pointTime(elapsed, 1), "10.00 s of LoggeMORNING");
+  assert.equal(pointTime(buildPlot([morning()], true), 1), "10.00 s");
+  assert.deepEqual(readoutFields(elapsed, 1), {recording: "LoggeMORNING", sample: "2 of 4",
+    clock: "2014-01-13 09:00:10.00", elapsed: "10.00", value: "4.50 °C (raw -2)", row: "x,10.00,1"});
+  assert.deepEqual(readoutFields(clock, 6).value, "-2");
+  assert.deepEqual(tableCells(clock, 1), ["LoggeMORNING", "2 of 4", "2014-01-13 09:00:10.00", "10.00", "4.50 °C"]);
+  assert.deepEqual(tableCells(clock, 6), ["LoggeNOON", "2 of 2", "2014-01-13 12:00:10.00", "10.00", "-2"]);
+  assert.equal(rangeSpanText(clock, 1, 5), "2014-01-13 09:00:10.00 to 2014-01-13 12:00:00.00 (4 samples)");
+  assert.equal(rangeSpanText(clock, 4, 4), "no samples in the range shown");
+  assert.equal(firstPart(clock).recording.header, "LoggeNOON", "the first in the file, not the first plotted");
+  for (const [seconds, text] of [[10, "10 s"], [59.5, "59.5 s"], [60, "1 min (60 s)"], [3725, "1 h 2 min 5 s (3,725 s)"]]) {
+    assert.equal(secondsText(seconds), text);
+  }
+});
+
+test("caption, note, axis and titles say what is plotted", () => {
+  const one = buildPlot([morning(celsius)], false);
+  assert.equal(captionText(one), "LoggeMORNING: 4 samples from 2014-01-13 09:00:00 to 2014-01-13 09:00:39, " +
+    "against the logger's clock.");
+  assert.equal(captionText(buildPlot([morning(), noon()], true)),
+    "2 recordings: 6 samples, against elapsed seconds, each in its colour.");
+  assert.equal(noteText(one), "");
+  assert.equal(noteText(buildPlot([empty()], false)), "It holds no samples.");
+  assert.match(noteText(buildPlot([morning(), noon()], true)), /^On elapsed seconds the recordings are laid end to end/);
+  // [parts, label, limits]
+  const axes = [
+    [[morning()], "value", null],
+    [[morning(celsius), noon(celsius)], "value (°C)", {low: 4.4, high: 4.9}],
+    [[morning(bar)], "value (bar)", null],
+    [[morning(celsius), noon()], "value (units differ)", null],
+  ];
+  for (const [parts, label, limits] of axes) assert.deepEqual(axisValues(parts), {label, limits}, label);
+  assert.equal(recordingsTitle([morning()]), "LoggeMORNING");
+  assert.equal(recordingsTitle(["A", "B", "C", "D"].map((h) => morning(null, h))), "4 recordings: A, B, C, …");
+  assert.equal(recordingsTitle(["A", "B"].map((h) => morning(null, h))), "2 recordings: A, B");
+});
+
+test("statistics of the range: extremes and mean in the common unit, none where units differ, 0 samples with no range", () => {
+  // [parts, minimum, maximum, mean]
+  const cases = [
+    [[morning(celsius)], "4.25 °C", "5.00 °C", "4.625 °C"],
+    [[morning()], "-3", "0", "-1.5"],
+    [[morning(bar)], "-3 bar", "0 bar", "-1.5 bar"],
+    [[morning(celsius), noon()], "– (units differ)", "– (units differ)", "– (units differ)"],
+    [[morning(celsius), noon(bar)], "– (units differ)", "– (units differ)", "– (units differ)"],
+  ];
+  for (const [parts, minimum, maximum, mean] of cases) {
+    const plot = buildPlot(parts, false);
+    const {fields} = statisticsFigures(plot, all(plot));
+    assert.deepEqual([fields.minimum, fields.maximum, fields.mean], [minimum, maximum, mean], minimum);
+    assert.equal(fields.samples, String(plot.parts.reduce((n, p) => n + p.samples.length, 0)));
+  }
+  const plot = buildPlot([morning(celsius)], false);
+  assert.deepEqual(statisticsFigures(plot, all(plot)).fields, {samples: "4", interval: "10 s",
+    first: "2014-01-13 09:00:00.00", last: "2014-01-13 09:00:30.00", minimum: "4.25 °C", maximum: "5.00 °C",
+    mean: "4.625 °C"});
+  assert.deepEqual(statisticsFigures(plot, null).fields, {samples: "0", interval: "–", first: "–", last: "–",
+    minimum: "–", maximum: "–", mean: "–"});
+  assert.equal(statisticsFigures(plot, {from: 1, to: 0}).statistics, null);
+});
+
+test("limits and excursions: with a common setting that sets a limit or a temperature", () => {
+  const plot = buildPlot([morning(celsius)], false);
+  const limited = limitsFigures(plot, all(plot), celsius);
+  assert.deepEqual({...limited.fields, mkt: undefined}, {below: "10 s", within: "20 s", above: "10 s", excursions: "2",
+    mkt: undefined});
+  assert.match(limited.fields.mkt, /^4\.\d\d °C \(83\.144 kJ\/mol\)$/);
+  assert.ok(limited.mktKelvin > 277.4 && limited.mktKelvin < 278.15, `${limited.mktKelvin}`);
+  assert.equal(limited.limited, true);
+  assert.deepEqual(limited.excursions, [
+    ["below", "2014-01-13 09:00:00.00", "2014-01-13 09:00:00.00", "10 s", "4.25 °C"],
+    ["above", "2014-01-13 09:00:30.00", "2014-01-13 09:00:30.00", "10 s", "5.00 °C"],
+  ]);
+  // A temperature without limits: the mean kinetic temperature alone.
+  const unlimited = {...celsius, low: null, high: null};
+  const temperature = limitsFigures(buildPlot([morning(unlimited)], false), all(plot), unlimited);
+  assert.deepEqual([temperature.limited, temperature.fields.below, temperature.fields.excursions, temperature.excursions],
+    [false, "–", "–", []]);
+  // A high limit alone: nothing below is counted.
+  const high = {...bar, high: -2};
+  const above = limitsFigures(buildPlot([morning(high)], false), all(plot), high);
+  assert.deepEqual(above.fields, {below: "–", within: "20 s", above: "20 s", excursions: "1", mkt: "–"});
+  // Neither a limit nor a temperature, no common setting, no sample shown: none.
+  assert.equal(limitsFigures(buildPlot([morning(bar)], false), all(plot), bar), null);
+  assert.equal(limitsFigures(plot, all(plot), null), null);
+  assert.equal(limitsFigures(plot, null, celsius), null);
+});
+
+test("the common setting and the report's sentence on it", () => {
+  assert.equal(commonSetting([morning(celsius), noon({...celsius})]).unit, "°C");
+  assert.equal(commonSetting([morning(celsius), noon(bar)]), null);
+  assert.equal(commonSetting([morning(celsius), noon()]), null);
+  assert.equal(commonSetting([morning(), noon()]), null);
+  assert.equal(settingText([morning(celsius), noon(celsius)]),
+    "value (°C) = raw × 0.25 + 5. Limits: 4.40 °C to 4.90 °C. Activation energy 83.144 kJ/mol.");
+  assert.equal(settingText([morning({...bar, low: 2})]), "value (bar) = raw × 1 + 0. Limits: 2 bar to none.");
+  assert.equal(settingText([morning(bar)]), "value (bar) = raw × 1 + 0.");
+  assert.equal(settingText([morning(celsius), noon()]), "Each recording in its own unit; see the exports.");
+  assert.equal(settingText([morning()]), "values are the logger's raw samples.");
+});
+
+test("what a file held beside its recordings: nothing, no logger.bin, a cut-off end", () => {
+  const cases = [
+    [0, 0, /^x\.bin is empty: there is nothing to convert\. A logger\.bin holds .* one block of 256 bytes each\.$/],
+    [100, 0, /holds no recordings: is this a logger\.bin\? .* this file is shorter than one block\. The last 100 bytes/],
+    [512, 0, /holds no recordings: .* none of its blocks is one\.$/],
+    [513, 2, /^The last byte is not a whole block and was not read\.$/],
+    [700, 2, /^The last 188 bytes are not a whole block and were not read\.$/],
+    [512, 2, /^$/],
+  ];
+  for (const [size, count, expected] of cases) assert.match(fileRemarks("x.bin", size, count), expected, `${size} ${count}`);
+});
