@@ -8,35 +8,39 @@ import {random} from "./helpers.js";
 const settled = () => new Promise((resolve) => setImmediate(resolve));
 
 // A stream's reader as a browser's Response.blob() may be: it keeps each
-// part as given (no copy) and makes its Blob of them only at the end, so a
-// part written again after it was given shows in the Blob. It reads by
-// itself (`pace`: "eager", or "slow", a part a turn of the event loop) or,
-// with "asked", only when read() is called.
+// part as given (no copy) and makes its Blob of them only when it resolves,
+// so a part written again before then shows in the Blob. It reads a part a
+// turn of the event loop, and resolves once the stream ends, or (`held`)
+// only when release() is called.
 class HoldingReader {
-  constructor(stream, pace) {
+  constructor(stream, held) {
     this.reader = stream.getReader();
     this.parts = [];
+    this.ended = false;
+    this.held = held;
     this.blob = new Promise((resolve, reject) => {
       this.resolve = resolve;
       this.reject = reject;
     });
-    if (pace !== "asked") this.readAll(pace === "slow");
+    this.readAll();
   }
 
-  async read() {
-    const {done, value} = await this.reader.read();
-    if (done) this.resolve(new Blob(this.parts));
-    else this.parts.push(value);
-    return !done;
-  }
-
-  async readAll(slow) {
+  async readAll() {
     try {
-      while (await this.read()) if (slow) await settled();
+      for (;;) {
+        const {done, value} = await this.reader.read();
+        if (done) break;
+        this.parts.push(value);
+        await settled();
+      }
+      this.ended = true;
+      if (!this.held) this.release();
     } catch (error) {
       this.reject(error);
     }
   }
+
+  release() { this.resolve(new Blob(this.parts)); }
 
   cancel(reason) {
     this.reader.cancel(reason);
@@ -44,12 +48,12 @@ class HoldingReader {
   }
 }
 
-function readers(pace) {
+function readers(held = false) {
   const made = [];
   return {
     made,
     consume(stream) {
-      made.push(new HoldingReader(stream, pace));
+      made.push(new HoldingReader(stream, held));
       return made.at(-1).blob;
     },
   };
@@ -79,37 +83,42 @@ async function make(sink, rows, takeWaiting = async () => false) {
 const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
 const joined = (rows) => Uint8Array.from(rows.flatMap((piece) => [...piece]));
 
-test("logger.csv is the rows in order, each streamed part in a buffer of its own, given over", async () => {
-  for (const [streams, partsAhead, partBytes, warmed, pace] of [[1, 1, 8, 0, "eager"], [2, 4, 16, 8, "eager"],
-    [2, 4, 16, 8, "slow"], [2, 2, 5, 1, "slow"], [3, 3, 7, 2, "eager"], [1, 4, 64, 4, "slow"]]) {
-    const what = `${streams} streams, ${partsAhead} parts ahead, ${partBytes} bytes a part, ${pace}`;
-    const rows = pieces(streams * 100 + partBytes, 60, partBytes);
+test("logger.csv is the rows in order, a batch's buffers filled again only once its Blob is made", async () => {
+  for (const [batchParts, batchSets, partBytes, warmed] of [[1, 2, 8, 0], [4, 3, 16, 12], [4, 2, 16, 3],
+    [2, 2, 5, 1], [3, 3, 7, 2], [1, 2, 64, 4]]) {
+    const what = `batches of ${batchParts} in ${batchSets} sets, ${partBytes} bytes a part`;
+    const rows = pieces(batchParts * 100 + batchSets * 10 + partBytes, 60, partBytes);
     const buffers = Array.from({length: warmed}, () => new Uint8Array(partBytes).fill(1));
-    const browser = readers(pace);
-    const sink = streamedCsv({buffers, partBytes, partsAhead, streams, consume: browser.consume});
+    const browser = readers();
+    const sink = streamedCsv({buffers, partBytes, batchParts, batchSets, consume: browser.consume});
     const blob = await make(sink, rows);
     assert.deepEqual(await bytesOf(blob), joined(rows), what);
     const parts = browser.made.flatMap((reader) => reader.parts);
     assert.equal(parts.length, Math.ceil(joined(rows).length / partBytes), what);
-    assert.equal(new Set(parts.map((part) => part.buffer)).size, parts.length, `${what}: a buffer each`);
-    // Handed over: the stream took the buffer, the worker's is detached.
-    for (const buffer of buffers) assert.equal(buffer.byteLength, 0, `${what}: a warmed buffer used`);
+    assert.ok(browser.made.every((reader, b) => reader.parts.length === batchParts || b === browser.made.length - 1),
+      `${what}: full batches`);
+    // The buffers are used again, not made fresh for every part.
+    assert.equal(new Set(parts.map((part) => part.buffer)).size, Math.min(parts.length, batchParts * batchSets), what);
   }
+  // Node's own Response.blob() keeps every chunk until the stream ends.
+  const rows = pieces(7, 200, 32);
+  const sink = streamedCsv({buffers: [], partBytes: 32, batchParts: 2, batchSets: 2,
+    consume: (stream) => new Response(stream).blob()});
+  assert.deepEqual(await bytesOf(await make(sink, rows)), joined(rows), "Response.blob()");
   for (const partBytes of [1, 7, 64]) {
     const rows = pieces(partBytes, 40, partBytes);
     assert.deepEqual(await bytesOf(await make(blobbedCsv(new Uint8Array(partBytes)), rows)), joined(rows),
       `Blobs of ${partBytes} bytes`);
   }
-  for (const sink of [streamedCsv({buffers: [], partBytes: 4, partsAhead: 1, streams: 2, consume: readers("eager").consume}),
-    blobbedCsv(new Uint8Array(4))]) {
+  for (const sink of [streamedCsv({buffers: [], partBytes: 4, batchParts: 1, batchSets: 2,
+    consume: readers().consume}), blobbedCsv(new Uint8Array(4))]) {
     assert.equal((await make(sink, [])).size, 0, "no rows");
   }
 });
 
-test("the making waits for its stream to ask, taking messages meanwhile", async () => {
-  const browser = readers("asked");
-  const sink = streamedCsv({buffers: [], partBytes: 4, partsAhead: 3, streams: 1, consume: browser.consume});
-  const [reader] = browser.made;
+test("the making waits for the Blob of the batch whose buffers come next, taking messages meanwhile", async () => {
+  const browser = readers(true);
+  const sink = streamedCsv({buffers: [], partBytes: 4, batchParts: 2, batchSets: 2, consume: browser.consume});
   let waiting = 0;  // messages that came while the making waits
   let taken = 0;
   const takeWaiting = async () => {
@@ -124,60 +133,63 @@ test("the making waits for its stream to ask, taking messages meanwhile", async 
     sink.room(takeWaiting).then(() => { roomy = true; });
   };
   // room() makes sure of the part after the one being filled: a piece's
-  // rows may run into it.
-  sink.add(new Uint8Array(4));
+  // rows may run into it. Parts 0-1 are batch 0, 2-3 batch 1, and part 4
+  // (batch 2) is filled in batch 0's buffers.
+  for (let part = 0; part < 2; part++) {
+    sink.add(new Uint8Array(4).fill(part));
+    room();
+    await settled();
+    assert.ok(roomy, `part ${part + 2} in a set not yet used`);
+  }
+  sink.add(new Uint8Array(4).fill(2));
   room();
   await settled();
-  assert.ok(roomy, "parts 1 and 2 are among the first three");
-  sink.add(new Uint8Array(4));
-  room();
-  await settled();
-  assert.ok(!roomy, "part 3 waits for three parts asked for");
+  assert.ok(!roomy, "part 4 waits for batch 0's Blob");
   waiting = 1;
   sink.wake();
   await settled();
   assert.deepEqual([taken, roomy], [1, false], "a message taken at once");
-  await reader.read();
-  await reader.read();
+  assert.equal(browser.made[0].ended, true, "batch 0 read whole");
+  browser.made[0].release();
   await settled();
-  assert.ok(!roomy, "asked for two");
-  reader.read();
+  assert.ok(roomy, "batch 0 stored");
+  sink.add(new Uint8Array(4).fill(3));
+  sink.add(new Uint8Array(4).fill(4));
+  const done = sink.done();
   await settled();
-  assert.ok(roomy, "asked for three");
-  assert.equal(reader.parts.length, 2);
+  browser.made[1].release();
+  browser.made[2].release();
+  assert.deepEqual([...await bytesOf(await done)], [0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4]);
 });
 
 test("a stream the browser gives up takes no more parts, and the making ends in the browser's error", async () => {
   const refused = new Error("There is no room left to store the file.");
   for (const {what, before, fail} of [
     {what: "cancelled while the making waits for room", before: (sink) => {
-      sink.add(new Uint8Array(8));
+      sink.add(new Uint8Array(16));
       return {waiting: sink.room(async () => false)};
     }, fail: (reader) => reader.cancel(refused)},
-    // It asked for a part before one was made: the last part, given in
-    // done(), is not handed to it.
-    {what: "cancelled with a part asked for", before: async (sink, reader) => {
-      reader.read();
-      await settled();
-      sink.add(new Uint8Array(3));
+    {what: "cancelled with its batch still open", before: (sink) => {
+      sink.add(new Uint8Array(4));
     }, fail: (reader) => reader.cancel(refused)},
     {what: "its Blob failed while done() waits", before: (sink) => {
       sink.add(new Uint8Array(4));
       return {waiting: sink.done()};
     }, fail: (reader) => reader.reject(refused)},
   ]) {
-    const browser = readers("asked");
-    const sink = streamedCsv({buffers: [], partBytes: 4, partsAhead: 1, streams: 1, consume: browser.consume});
-    const [reader] = browser.made;
-    const {waiting} = await before(sink, reader) ?? {};
+    const browser = readers(true);
+    const sink = streamedCsv({buffers: [], partBytes: 4, batchParts: 2, batchSets: 2, consume: browser.consume});
+    const {waiting} = await before(sink) ?? {};
     waiting?.catch(() => {});
     await settled();
+    const [reader] = browser.made;
+    const given = reader.parts.length;
     fail(reader);
     if (waiting) await assert.rejects(waiting, refused, what);
     assert.throws(() => sink.add(new Uint8Array(1)), refused, what);
     await assert.rejects(sink.room(async () => false), refused, what);
     await assert.rejects(sink.done(), refused, what);
     sink.stop();
-    assert.equal(reader.parts.length, 0, what);
+    assert.equal(reader.parts.length, given, what);
   }
 });

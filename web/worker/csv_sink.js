@@ -14,9 +14,13 @@
 import {streamedCsv} from "./csv_stream.js";
 import {blobbedCsv} from "./csv_blob.js";
 
-export const csvStreamPartBytes = 2 * 1024 * 1024;
-export const csvStreamPartsAhead = 4;  // for each of csvStreams streams
-export const csvStreams = 2;
+export const csvStreamPartBytes = 1024 * 1024;
+// Batches of 16 parts (16 MiB), in 3 sets of buffers: two batches stored
+// while the third is filled. Batches of 8 MiB or less were slower to
+// "done", and Chromium kept them in memory (110-190 MB more for 253 MB of
+// CSV) where it puts 16 MiB ones on disk.
+export const csvStreamBatchParts = 16;
+export const csvStreamBatchSets = 3;
 export const csvBlobPartBytes = 16 * 1024 * 1024;
 
 // The sinks of one worker's logger.csv: `streamed` picks Chromium's way;
@@ -28,7 +32,7 @@ export function csvSinks({streamed, consume = (stream) => new Response(stream).b
     // worker waits for its file: first use of memory is what costs most.
     warmUp() {
       warm = streamed ?
-        Array.from({length: csvStreams * csvStreamPartsAhead}, () => new Uint8Array(csvStreamPartBytes)) :
+        Array.from({length: csvStreamBatchSets * csvStreamBatchParts}, () => new Uint8Array(csvStreamPartBytes)) :
         [new Uint8Array(csvBlobPartBytes)];
       for (const buffer of warm) buffer.fill(1);
     },
@@ -38,8 +42,8 @@ export function csvSinks({streamed, consume = (stream) => new Response(stream).b
       const buffers = warm ?? [];
       warm = null;
       return streamed ?
-        streamedCsv({buffers, partBytes: csvStreamPartBytes, partsAhead: csvStreamPartsAhead, streams: csvStreams,
-          consume}) :
+        streamedCsv({buffers, partBytes: csvStreamPartBytes, batchParts: csvStreamBatchParts,
+          batchSets: csvStreamBatchSets, consume}) :
         blobbedCsv(buffers[0] ?? new Uint8Array(csvBlobPartBytes));
     },
   };

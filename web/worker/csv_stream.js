@@ -2,43 +2,54 @@
 // into Blobs (Response.blob(); 0.8 s for 256 MB, on disk past a few MB,
 // where a Blob of each part took 1.5 s). The browser stores one stream at a
 // time through hand-offs between its threads and processes (the processors
-// stay about half idle), so two at once store a large CSV in about two
+// stay about half idle), so several at once store a large CSV in about two
 // thirds of one's time (docs/performance.md).
 //
-// A part handed to a stream is the stream's alone: nothing tells the worker
-// when the browser has done with a part, so each part is filled in a buffer
-// of its own, and the streams are byte streams, whose enqueue() transfers
-// the part's buffer, leaving the worker's detached (a write to it throws).
-// Parts filled again in a few buffers counted on the browser having copied a
-// part once it asked for later ones, which Node's Response.blob(), for one,
-// does not do: it keeps every part until the end. Fresh memory is slow to
-// take into use on a virtual machine (12 us a 4 KiB page), and costs
-// Chromium about 1.1 s more to "done" for 253 MB of CSV (docs/performance.md).
+// Who owns a part's buffer: nothing tells the worker when the browser has
+// done with a part it read, only that it has done with a whole stream (its
+// Blob is made). So logger.csv goes in batches of a few parts, each batch a
+// stream of its own, and a batch's buffers are filled again only once its
+// Blob has resolved: never while the browser may still read them, whatever
+// the engine does with a chunk (Node's Response.blob(), for one, keeps every
+// chunk until the end). The buffers are used again, not fresh ones: first use
+// of memory is slow on a virtual machine (12 us a 4 KiB page), and fresh
+// parts cost Chromium 1.1 s more to "done" for 253 MB of CSV.
 import {PartFilling, Waker} from "./csv_fill.js";
 
 // A CsvSink (see csv_sink.js): logger.csv in parts of `partBytes`, every
-// part but the last full, part k going to stream k % `streams`; the Blob is
-// made at the end of the streams' Blobs' slices in the parts' order. Parts
-// are filled in `buffers` (made and touched ahead: first use of memory is
-// slow), one each, then in fresh ones. A part is made only when its stream
-// has asked for all before it or it is among its stream's first
-// `partsAhead` (see csvStream()). consume(stream) resolves to a stream's
-// Blob: new Response(stream).blob().
-export function streamedCsv({buffers, partBytes, partsAhead, streams: streamCount, consume}) {
+// part but the last full, in batches of `batchParts` parts; batch b is a
+// stream of its own, read by consume(stream) (which resolves to its Blob:
+// new Response(stream).blob()), and its parts are filled in the buffers of
+// set b % `batchSets`, which batch b - batchSets must have given back (its
+// Blob resolved; at least 2 sets, or the part after a batch's last could
+// never be filled). `buffers` were made and touched ahead (first use of memory
+// is slow); the sets take them first, then make their own. The Blob made at
+// the end is the batches' Blobs in order.
+export function streamedCsv({buffers, partBytes, batchParts, batchSets, consume}) {
   const unused = [...buffers];
+  const sets = Array.from({length: batchSets}, () => []);
   const waker = new Waker();
-  let failure = null;  // see csvStream()
+  let failure = null;
   const fail = (error) => {
     failure ??= error;
     waker.wake();
   };
-  const streams = Array.from({length: streamCount}, () => csvStream(consume, partsAhead, fail, waker));
-  let current = 0;  // the number of the part being filled
-  const streamOf = (k) => streams[k % streamCount];
-  const numberIn = (k) => Math.floor(k / streamCount);  // part k's number in its stream
-  const mayFill = (k) => streamOf(k).mayFill(numberIn(k));
-  const filling = new PartFilling(() => unused.pop() ?? new Uint8Array(partBytes), (bytes) => {
-    streamOf(current).give(bytes);
+  const batches = [];   // each batch's stream: see batchStream()
+  let current = 0;      // the number of the part being filled
+  const batchOf = (k) => Math.floor(k / batchParts);
+  // Part k's buffer is free once the batch that last used its set is stored.
+  const mayFill = (k) => batchOf(k) < batchSets || batches[batchOf(k) - batchSets]?.stored === true;
+  const newPart = () => {
+    const set = sets[batchOf(current) % batchSets];
+    const j = current % batchParts;
+    set[j] ??= unused.pop() ?? new Uint8Array(partBytes);
+    return set[j];
+  };
+  const filling = new PartFilling(newPart, (bytes) => {
+    if (current % batchParts === 0) batches.push(batchStream(consume, fail, waker));
+    const batch = batches.at(-1);
+    batch.give(bytes);
+    if (current % batchParts === batchParts - 1) batch.close();
     current += 1;
   });
   const checked = () => {
@@ -58,86 +69,68 @@ export function streamedCsv({buffers, partBytes, partsAhead, streams: streamCoun
       for (;;) {
         checked();
         if (mayFill(current + 1)) return;
-        // Looked at again after takeWaiting()'s turn, in which a stream may
-        // have asked.
+        // Looked at again after takeWaiting()'s turn, in which a batch may
+        // have been stored.
         if (!await takeWaiting() && !mayFill(current + 1)) await waker.woken();
       }
     },
     async done() {
+      checked();
       filling.flush();
-      while (streams.some((stream) => stream.waiting())) {
+      batches.at(-1)?.close();
+      while (batches.some((batch) => !batch.stored)) {
         checked();
         await waker.woken();
       }
       checked();
-      const blobs = await Promise.all(streams.map((stream) => stream.close()));
-      const parts = [];
-      for (let k = 0; k < current; k++) {
-        const from = numberIn(k) * partBytes;
-        parts.push(blobs[k % streamCount].slice(from, from + partBytes));
-      }
-      return new Blob(parts);
+      return new Blob(batches.map((batch) => batch.blob));
     },
     stop() {
-      for (const stream of streams) stream.stop();
+      for (const batch of batches) batch.stop();
     },
     wake() { waker.wake(); },
   };
 }
 
-// One of streamedCsv()'s streams: give(part) gives it the next part,
-// mayFill(j) whether its part j may be filled yet, waiting() whether parts
-// given wait to be taken, close() resolves to its Blob and stop() gives it
-// up. A part is handed to the stream only when the stream asks for one
-// (pull: a high-water mark of 0 asks only when its reader waits for data).
-// When the browser gives up storing (its disk full, say), fail(error) is
-// called, the stream takes nothing more, and streamedCsv()'s waits end in
-// that error instead of waiting for ever.
-function csvStream(consume, partsAhead, fail, waker) {
+// One batch's stream: give(part) enqueues a part, close() ends it; `stored`
+// and `blob` are set once its Blob has resolved (the browser has done with
+// its parts), and stop() gives it up. When the browser gives up storing (its
+// disk full, say), fail(error) is called and the stream takes nothing more.
+function batchStream(consume, fail, waker) {
   let controller = null;
-  let asked = 0;    // parts the stream has asked for
-  let given = 0;    // parts handed to it
-  const made = [];  // parts given and not yet handed, in order
-  // Set once the browser has given up the stream or the page has: nothing
-  // more goes to it, so that the failure reported is the browser's own and
-  // not the stream refusing a part asked for before it was given up.
+  // Set once the stream is closed or given up: nothing more goes to it, so
+  // that the failure reported is the browser's own and not the stream
+  // refusing a part.
   let ended = false;
-  const end = (error) => {
-    ended = true;
-    fail(error);
-  };
-  const stream = new ReadableStream({
-    type: "bytes",
-    start(c) { controller = c; },
-    pull() {
-      asked += 1;
-      hand();
-      waker.wake();
-    },
-    cancel(reason) { end(reason ?? new Error("logger.csv could not be stored")); },
-  }, {highWaterMark: 0});
-  const blob = consume(stream);
-  blob.catch(end);
-  function hand() {
-    for (; !ended && given < asked && made.length > 0; given++) controller.enqueue(made.shift());
-  }
-  return {
+  const batch = {
+    stored: false,
+    blob: null,
     give(part) {
-      made.push(part);
-      hand();
+      if (!ended) controller.enqueue(part);
     },
-    // Part j may be filled once the stream has asked for j parts, the first
-    // partsAhead at once: past those, the worker holds no more than a part
-    // or two the browser has not asked for.
-    mayFill: (j) => j < partsAhead || asked >= j,
-    waiting: () => made.length > 0,
     close() {
       if (!ended) controller.close();
-      return blob;
+      ended = true;
     },
     stop() {
       if (!ended) controller.error(new Error("logger.csv was given up"));
       ended = true;
     },
   };
+  const stream = new ReadableStream({
+    start(c) { controller = c; },
+    cancel(reason) {
+      ended = true;
+      fail(reason ?? new Error("logger.csv could not be stored"));
+    },
+  });
+  consume(stream).then((blob) => {
+    batch.blob = blob;
+    batch.stored = true;
+    waker.wake();
+  }, (error) => {
+    ended = true;
+    fail(error);
+  });
+  return batch;
 }
