@@ -23,7 +23,7 @@ export const slicesAhead = 2;
 // it is made, and making is the slower (the browser stores the CSV), so
 // this bounds what it keeps (256 MiB) for files of several GB; a 100 MB file
 // is listed whole at once. The worker begins the rows once 32 slices wait
-// (slicesListedAhead in the worker), which must not exceed this, or neither
+// (slicesListedAhead in web/worker/scheduler.js), which must not exceed this, or neither
 // would go on.
 export const slicesUnmade = 64;
 // The spare for the next file is started this long after a file is done,

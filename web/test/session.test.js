@@ -2,6 +2,7 @@ import {test} from "node:test";
 import assert from "node:assert/strict";
 import {createSession, slicesAhead, slicesUnmade, spareDelayMs} from "../src/session.js";
 import {sliceBytes} from "../src/reading.js";
+import {slicesListedAhead} from "../worker/scheduler.js";
 
 // A worker that keeps what it is given; the test answers for it.
 class FakeWorker {
@@ -240,4 +241,10 @@ test("a spare that ends unasked is dropped: the next file starts a worker of its
   assert.equal(workers.length, 2);
   assert.equal(workers[0].lists().length, 0);
   assert.equal(workers[1].lists().length, 1);
+});
+
+test("the page gives the worker at least as many slices ahead of the making as it waits for to begin", () => {
+  // Fewer, and the page would wait for slices made while the worker waited
+  // for slices listed: neither would go on.
+  assert.ok(slicesUnmade >= slicesListedAhead, `${slicesUnmade} >= ${slicesListedAhead}`);
 });
