@@ -1,25 +1,28 @@
 #!/usr/bin/env python3
 """The page's conversion in one browser engine (chromium, firefox or webkit),
-opened from disk, against the Linux build: for each input, one file after
-another on one page, the console text the page shows and the logger.csv it
-offers must be byte for byte the program's, and the first recording is
-plotted; a file chosen while another converts replaces it entirely; a
-logger.csv of hundreds of MB, made in buffers the page uses again and again,
-is the program's in every part; one the browser cannot store is reported
-as a failure; a file of more slices than are held ahead converts. And
-axe-core's WCAG 2.1 A and AA checks find nothing in the page before a file
-and with the first recording plotted, in the light and the dark scheme.
+opened from disk, against the Linux build: a logger.csv of hundreds of MB,
+made in buffers the page uses again and again, is the program's in every
+part; one the browser cannot store is reported as a failure; a file of more
+slices than are held ahead converts. Each engine stores logger.csv its own
+way, so these run in every engine.
+
+In Firefox and WebKit besides, what page_test.py checks in Chromium: for
+each input, one file after another on one page, the console text the page
+shows and the logger.csv it offers must be byte for byte the program's, and
+the first recording is plotted; a file chosen while another converts
+replaces it entirely; and axe-core's WCAG 2.1 A and AA checks find nothing
+in the page before a file and with the first recording plotted, in the
+light and the dark scheme. In Chromium those are skipped here.
 
 Usage: engines_test.py --engine NAME --page build-web/logger2csv.html --linux-build build
 WebKit needs a display: xvfb-run -a engines_test.py --engine webkit ...
 """
 import argparse
-import base64
+import functools
 import hashlib
 import pathlib
 import sys
 import tempfile
-import time
 import unittest
 
 import accessibility
@@ -28,22 +31,11 @@ from browser import wait_for
 from engines import ENGINES, open_engine
 import logger_blocks
 from logger_blocks import BLOCK
+from reference import EXAMPLE
 
 ARGS = None
 ENGINE = None
 WORK = None
-EXAMPLE = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
-
-# logger.csv's Blob as base64, read in the page: what the Save button offers
-# (shown unless logger.csv is empty).
-READ_CSV = """
-const blob = logger2csvPage.csv();
-const button = document.getElementById('logger-csv');
-if (!blob || (button.hidden && blob.size > 0)) return null;
-const bytes = new Uint8Array(await blob.arrayBuffer());
-let text = '';
-for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode(...bytes.subarray(at, at + 8192));
-return btoa(text);"""
 
 
 # SHA-256 of each 16 MiB of logger.csv's Blob, in hex, read in the page: a
@@ -101,6 +93,24 @@ def state():
     return ENGINE.run("return document.body.dataset.state")
 
 
+def not_in_chromium(test):
+    """A check page_test.py makes in Chromium (with more besides), made here
+    in the other engines alone."""
+    @functools.wraps(test)
+    def checked(self):
+        if ARGS.engine == "chromium":
+            self.skipTest("page_test.py checks this in Chromium")
+        test(self)
+    return checked
+
+
+def plotted(first_offset):
+    """Waits until the plot shown begins with the recording whose block is at
+    `first_offset`."""
+    wait_for(lambda: ENGINE.run("return logger2csvPage.now().plot?.parts[0].recording.offset") == first_offset, 20,
+             f"the plot of the recording at {first_offset}")
+
+
 class ConversionTest(unittest.TestCase):
     def open_page(self):
         ENGINE.get(pathlib.Path(ARGS.page).resolve().as_uri())
@@ -114,42 +124,13 @@ class ConversionTest(unittest.TestCase):
     def finished(self):
         return wait_for(lambda: (lambda s: s if s in ("done", "error") else None)(state()), 120, "the conversion")
 
-    def expect_program_output(self, logger_bin):
-        csv, console = reference.program_run(ARGS.linux_build, logger_bin)
-        status = ENGINE.run("return document.getElementById('status').textContent")
-        self.assertEqual(self.finished(), "done", status)
-        self.assertEqual(ENGINE.run("return document.getElementById('summary').textContent"), console.decode("latin-1"))
-        saved = base64.b64decode(ENGINE.run(READ_CSV))
-        self.assertTrue(saved == csv, f"logger.csv differs from the program's: {len(saved)} bytes, not {len(csv)}")
-        recordings = console.count(b"\n")
-        status = ENGINE.run("return document.getElementById('status').textContent")
-        if not logger_bin:
-            self.assertTrue(status.startswith("logger.bin is empty: there is nothing to convert."), status)
-        elif recordings == 0:
-            self.assertTrue(status.startswith("logger.bin holds no recordings: is this a logger.bin?"), status)
-        else:
-            self.assertTrue(status.startswith(f"{recordings:,} recording{'' if recordings == 1 else 's'} converted."),
-                            status)
-        rest = len(logger_bin) % BLOCK
-        self.assertEqual(f"The last {rest} bytes are not a whole block and were not read." in status, rest > 1, status)
-        if recordings:  # the first is plotted
-            wait_for(lambda: ENGINE.run("return document.getElementById('chart').dataset.points") is not None, 20,
-                     "the first recording's plot")
-            self.assertEqual(ENGINE.run("return document.getElementById('chart-caption').textContent").split(":")[0],
-                             console.split(b",")[0].decode("latin-1"))
+    def expect_program_output(self, logger_bin, name="logger.bin"):
+        reference.expect_program_output(self, ENGINE.run, ARGS.linux_build, logger_bin, name=name)
 
+    @not_in_chromium
     def test_inputs_convert_exactly_as_the_program_does(self):
-        generated = (reference.make_logger_bin(ARGS.linux_build, "random", 300, 11) +
-                     reference.make_logger_bin(ARGS.linux_build, "noise", 400, 12) +
-                     reference.make_logger_bin(ARGS.linux_build, "field", 3000, 13))
-        cases = {
-            "the example": EXAMPLE,
-            "recordings as loggers write them, and noise": generated,
-            "an empty file": b"",
-            "a file cut inside a block": EXAMPLE[:3 * BLOCK + 100],
-        }
         self.open_page()
-        for name, logger_bin in cases.items():
+        for name, logger_bin in reference.conversion_cases(ARGS.linux_build).items():
             with self.subTest(name):
                 self.choose(logger_bin)
                 self.expect_program_output(logger_bin)
@@ -185,8 +166,9 @@ class ConversionTest(unittest.TestCase):
             large[at * BLOCK:(at + 1) * BLOCK] = recording
         self.open_page()
         self.choose(large, "large.bin")
-        self.expect_program_output(bytes(large))
+        self.expect_program_output(bytes(large), "large.bin")
 
+    @not_in_chromium
     def test_a_new_file_replaces_a_running_conversion(self):
         large = reference.make_logger_bin(ARGS.linux_build, "random", 40000, 5)
         self.open_page()
@@ -196,7 +178,10 @@ class ConversionTest(unittest.TestCase):
         self.assertEqual(state(), "converting")
         self.choose(EXAMPLE)
         self.expect_program_output(EXAMPLE)
-        time.sleep(0.5)  # anything late from the large file would have come by now
+        # The example's worker answers a plot request made now after anything
+        # of the large file's already on its way: by then nothing of it shows.
+        ENGINE.run("logger2csvPage.select(4, 4)")
+        plotted(6 * BLOCK)  # the wave, the example's seventh block
         self.assertEqual(state(), "done")
         self.assertEqual(ENGINE.run("return document.getElementById('status').textContent"), "5 recordings converted.")
         self.assertEqual(ENGINE.run("return logger2csvPage.csv().size"),
@@ -215,7 +200,11 @@ class ConversionTest(unittest.TestCase):
         ENGINE.get(faulty.as_uri())
         self.choose(large, "large.bin")
         self.assertEqual(self.finished(), "error")
-        time.sleep(0.5)  # nothing of the failed file comes after
+        # The list and plots go on working; the worker answers a plot request
+        # made now after anything else it sends of the failed file, which
+        # by then has changed nothing.
+        ENGINE.run("logger2csvPage.select(1, 1)")
+        plotted(BLOCK)
         self.assertEqual(state(), "error")
         self.assertEqual(ENGINE.run("return document.getElementById('status').textContent"),
                          "The file could not be converted: There is no room left to store the file.")
@@ -223,6 +212,7 @@ class ConversionTest(unittest.TestCase):
         self.choose(EXAMPLE)
         self.expect_program_output(EXAMPLE)
 
+    @not_in_chromium
     def test_axe_finds_no_violations_before_a_file_and_with_a_plot(self):
         global ENGINE
         found = {}

@@ -32,11 +32,11 @@ import reference
 from browser import start_browser, wait_for
 from engines import SeleniumEngine
 from logger_blocks import BLOCK, block, consecutive_recordings, stamp
+from reference import EXAMPLE
 
 ARGS = None
 DRIVER = None
 DOWNLOADS = None
-EXAMPLE = pathlib.Path(__file__).resolve().parents[2].joinpath("examples", "logger.bin").read_bytes()
 
 
 def make_logger_bin(*args):
@@ -258,33 +258,15 @@ class PageTest(unittest.TestCase):
         ActionChains(DRIVER).send_keys_to_element(DRIVER.find_element(By.ID, "chart"), *keys).perform()
 
     def expect_program_output(self, logger_bin):
-        """Converts in the page and compares with the program."""
-        csv, console = program_run(logger_bin)
-        self.assertEqual(self.convert(logger_bin), "done")
-        self.assertEqual(self.summary(), console.decode("latin-1"))
-        if csv:
-            self.assertTrue(self.saved_csv() == csv, "the saved logger.csv differs from the program's")
-        else:  # nothing to save: no button
-            self.assertFalse(DRIVER.find_element(By.ID, "logger-csv").is_displayed())
-            self.assertEqual(DRIVER.find_element(By.ID, "save-selection").get_attribute("disabled"), "true")
-        listed = DRIVER.execute_script(
-            "const row = document.querySelector('#recordings [role=option]:not([hidden])');"
-            "return row ? Number(row.getAttribute('aria-setsize')) : 0")
-        self.assertEqual(listed, console.count(b"\n"))
+        """Converts in the page and compares with the program, logger.csv as
+        its Save button saves it."""
+        self.convert(logger_bin)
+        reference.expect_program_output(self, SeleniumEngine(DRIVER).run, ARGS.linux_build, logger_bin,
+                                        self.saved_csv)
 
     def test_inputs_convert_exactly_as_the_program_does(self):
-        example = EXAMPLE
-        generated = (make_logger_bin("random", 300, 11) + make_logger_bin("noise", 400, 12) +
-                     make_logger_bin("random", 50, 13))
-        cases = {
-            "the example": example,
-            "random recordings and noise blocks": generated,
-            "an empty file": b"",
-            "a file cut inside a block": example[:3 * BLOCK + 100],
-            "a file cut inside a header": generated[:5 * BLOCK + 7],
-        }
-        self.open_page()
-        for name, logger_bin in cases.items():  # one page, one file after another
+        self.open_page()  # one page, one file after another
+        for name, logger_bin in reference.conversion_cases(ARGS.linux_build).items():
             with self.subTest(name):
                 self.expect_program_output(logger_bin)
 
@@ -295,9 +277,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual(len(rows), 5)
         self.assertEqual(rows[0], "LoggeABCDEFGH  (3 samples)\n2014-01-13 09:30:05 – 09:31:04")
         self.assertEqual(rows[1], "LoggeNIGHT-01  (8 samples)\n2014-01-13 23:59:50 – 2014-01-14 00:00:09")
+        self.wait_for_plot(3)
         self.assertEqual(DRIVER.find_element(By.ID, "chart-caption").text, "LoggeABCDEFGH: 3 samples from "
                          "2014-01-13 09:30:05 to 2014-01-13 09:31:04, against the logger's clock.")
-        self.wait_for_plot(3)
         # Another recording, chosen with the keyboard: the wave of 200 samples.
         listbox = DRIVER.find_element(By.ID, "recordings")
         listbox.send_keys(Keys.ARROW_DOWN * 4)
@@ -317,17 +299,19 @@ class PageTest(unittest.TestCase):
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
         chooser.send_keys(str(folder / "logger.bin"))
         wait_for(lambda: DRIVER.execute_script("return document.body.dataset.state === 'done'"), 60, "done")
-        time.sleep(0.5)  # anything late from the large file would have come by now
+        # All five recordings chosen: the example's worker answers that plot
+        # request after anything of the large file's already on its way, so
+        # by the plot nothing of it may show.
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.HOME)
+        listbox.send_keys(Keys.SHIFT + Keys.END)
+        self.wait_for_plot(219)
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
         self.assertEqual(DRIVER.find_element(By.ID, "status").text, "5 recordings converted.")
         self.assertEqual(len(listed_rows()), 5)
         self.assertEqual(self.summary(), console.decode("latin-1"))
         self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the example's")
-        # All five recordings, saved as one selection: the example's rows alone.
-        listbox = DRIVER.find_element(By.ID, "recordings")
-        listbox.send_keys(Keys.HOME)
-        listbox.send_keys(Keys.SHIFT + Keys.END)
-        self.wait_for_plot(219)
+        # The selection saved: the example's rows alone.
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-selection").click()
         saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH-and-4-more.csv")))
@@ -340,21 +324,24 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.convert(EXAMPLE), "done")
         self.wait_for_plot(3)
         # A reply to a request since overtaken: the wave's rows are asked for,
-        # then at once the night's; the wave's reply comes and is dropped.
+        # then at once the night's; the wave's reply, if it comes, is dropped.
+        # Each plot shown is noted: its caption's recording and its points.
         DRIVER.execute_script("""
-            window.captions = [];
-            const caption = document.getElementById('chart-caption');
-            new MutationObserver(() => captions.push(caption.textContent))
-                .observe(caption, {childList: true, characterData: true, subtree: true});
+            window.plots = [];
+            const chart = document.getElementById('chart'), caption = document.getElementById('chart-caption');
+            new MutationObserver(() => plots.push([caption.textContent.split(':')[0], chart.dataset.points]))
+                .observe(chart, {attributeFilter: ['data-points']});
             logger2csvPage.select(4, 4);
             setTimeout(() => logger2csvPage.select(1, 1), 0);""")
         self.wait_for_plot(8)
-        time.sleep(0.3)
-        captions = DRIVER.execute_script("return captions")
-        self.assertFalse([c for c in captions if "WAVE" in c], captions)
-        self.assertIn("LoggeNIGHT-01", captions[-1])
+        # The worker answers a request made now after the wave's, had that
+        # been sent: by the first recording's plot, the wave's rows shown
+        # (200 points) would be among the plots.
+        DRIVER.execute_script("logger2csvPage.select(0, 0)")
+        self.wait_for_plot(3)
+        self.assertEqual(DRIVER.execute_script("return plots"), [["LoggeNIGHT-01", "8"], ["LoggeABCDEFGH", "3"]])
         # Replies made up as if from an earlier request, and from the file
-        # before: neither changes the plot or the list.
+        # before, taken at once: neither changes the plot or the list.
         DRIVER.execute_script("""
             const fake = [{offset: 0, elapsed: new Float64Array([0]), samples: new Int8Array([1]),
                            rows: '1/1/1 0:0:0,0.00,1\\r\\n', interval: 1, duration: 1, start: [0, 0, 0, 1, 0, 1, 1],
@@ -367,8 +354,8 @@ class PageTest(unittest.TestCase):
                      recordings: new Uint32Array([0, 1, 1]), stamps: new Uint8Array(14), lineEnds: new Uint32Array([38])});
             receive({type: 'done', conversion: conversion - 1, csv: new Blob(['x'])});
             receive({type: 'error', conversion: conversion - 1, message: 'late'});""")
-        self.wait_for_plot(8)
-        self.assertIn("LoggeNIGHT-01", DRIVER.find_element(By.ID, "chart-caption").text)
+        self.assertEqual(DRIVER.execute_script("return document.getElementById('chart').dataset.points"), "3")
+        self.assertIn("LoggeABCDEFGH", DRIVER.find_element(By.ID, "chart-caption").text)
         self.assertEqual(len(listed_rows()), 5)
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
 
@@ -577,12 +564,18 @@ class PageTest(unittest.TestCase):
         self.wait_for_plot(3)
         self.chart_keys(Keys.HOME, "+")
         zoomed = self.chart_range()
-        replies = DRIVER.execute_script("return logger2csvPage.now().replies")
+        counters = "const {plotRequest, replies} = logger2csvPage.now(); return [plotRequest, replies]"
+        requests, replies = DRIVER.execute_script(counters)
         DRIVER.find_element(By.ID, "recording-0").click()
         DRIVER.find_element(By.ID, "recordings").send_keys(Keys.HOME)
-        time.sleep(0.3)
+        # No plot asked for (a request takes its id at once), the range as it was.
+        self.assertEqual(DRIVER.execute_script(counters)[0], requests)
         self.assertEqual(self.chart_range(), zoomed)
-        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), replies)
+        # Nor any rows that would plot it again: the worker answers a request
+        # made now after any such one, so its plot comes with one reply more.
+        DRIVER.execute_script("logger2csvPage.select(1, 1)")
+        self.wait_for_plot(8)
+        self.assertEqual(DRIVER.execute_script(counters), [requests + 1, replies + 1])
 
     def test_only_the_newest_plot_request_is_computed(self):
         # Plot requests that arrive while the worker computes a large one
@@ -596,13 +589,17 @@ class PageTest(unittest.TestCase):
         wait_for(lambda: DRIVER.execute_script("return document.body.dataset.listed === 'true'"), 30, "the list")
         self.wait_for_plot(224)
         # Another recording chosen while logger.csv is made is plotted at
-        # once, not after the slices waiting to be made.
-        started = time.monotonic()
-        DRIVER.execute_script("logger2csvPage.select(5, 5)")
-        wait_for(lambda: DRIVER.execute_script(
-            "return logger2csvPage.now().plot.parts[0].recording.offset === 5 * 256"), 10, "the plot of recording 5")
-        self.assertLess(time.monotonic() - started, 0.4)
-        self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
+        # once, not after the slices waiting to be made: the page still
+        # converts as the plot changes.
+        DRIVER.execute_script("""
+            window.plotted = [];
+            new MutationObserver(() => plotted.push([logger2csvPage.now().plot?.parts[0].recording.offset,
+                                                    document.body.dataset.state]))
+                .observe(document.getElementById('chart'), {attributeFilter: ['data-points']});
+            logger2csvPage.select(5, 5);""")
+        self.assertEqual(wait_for(lambda: DRIVER.execute_script(
+            "return plotted.find(([offset]) => offset === 5 * 256) ?? null"), 10, "the plot of recording 5"),
+            [5 * 256, "converting"])
         DRIVER.execute_async_script("""
             const done = arguments[0];
             const page = logger2csvPage;
@@ -610,12 +607,14 @@ class PageTest(unittest.TestCase):
             ask(0);""")
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
         self.wait_for_plot(1998 * 224)
-        time.sleep(0.5)
-        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 4)
         self.assertEqual(wait_for(lambda: DRIVER.execute_script(
             "const s = document.body.dataset.state; return s === 'done' || s === 'error' ? s : null"), 60,
             "the conversion"), "done")
-        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 4)
+        # The worker answers a request made now after any of those before:
+        # its plot comes with the fifth reply, four having come before it.
+        DRIVER.execute_script("logger2csvPage.select(0, 0)")
+        self.wait_for_plot(224)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 5)
 
     def test_saved_files_give_back_their_memory(self):
         self.open_page()
