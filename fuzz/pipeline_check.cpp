@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "clock_times.hpp"
 #include "conversion_check.hpp"
 #include "parallel_conversion.hpp"
 
@@ -76,6 +77,23 @@ std::string first_difference(std::string_view what, std::string_view made, std::
          " (expected " + std::to_string(expected.size()) + ")";
 }
 
+// The tally of a conversion of `file`, block by block.
+conversion_tally tally_of(std::span<const std::uint8_t> file) {
+  conversion_tally tally{.bytes = file.size()};
+  for (std::size_t at = 0; at + block_size <= file.size(); at += block_size) {
+    const block_bytes block = file.subspan(at).first<block_size>();
+    if (!is_recording(block)) continue;
+    ++tally.recordings;
+    if (recording_clock(block).multi_day) ++tally.multi_day;
+  }
+  return tally;
+}
+
+std::string tally_text(const conversion_tally& tally) {
+  return std::to_string(tally.bytes) + " bytes, " + std::to_string(tally.recordings) + " recordings, " +
+         std::to_string(tally.multi_day) + " multi-day";
+}
+
 struct descriptors {
   int input = -1, feeder = -1, output = -1, console = -1;
   ~descriptors() {
@@ -121,7 +139,8 @@ std::string check_pipeline(std::span<const std::uint8_t> input) {
   console = {};
   console.stream = {fds.console};
   console.interactive = parsed.interactive;
-  const char* const failure = convert_all({fds.input}, {fds.output}, console);
+  conversion_tally tally;
+  const char* const failure = convert_all({fds.input}, {fds.output}, console, tally);
   flush(console);
   feeding.join();
 
@@ -133,6 +152,8 @@ std::string check_pipeline(std::span<const std::uint8_t> input) {
       (failure == nullptr || expected_failure == nullptr || std::string_view(failure) != expected_failure))
     return std::string("failure \"") + (failure ? failure : "none") + "\", expected \"" +
            (expected_failure ? expected_failure : "none") + "\"";
+  if (const std::string made = tally_text(tally), expected = tally_text(tally_of(parsed.delivered)); made != expected)
+    return "tally " + made + ", expected " + expected;
   return "";
 }
 

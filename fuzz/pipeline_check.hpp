@@ -28,9 +28,9 @@ namespace logger2csv::checking {
 inline constexpr std::size_t pipeline_settings_size = 7;
 std::size_t pipeline_max_input() noexcept;
 
-// Returns "" when logger.csv, the console text and the failure reported are
-// those of the block-by-block conversion of the delivered bytes, else what
-// differs.
+// Returns "" when logger.csv, the console text, the failure reported and the
+// tally are those of the block-by-block conversion of the delivered bytes,
+// else what differs.
 std::string check_pipeline(std::span<const std::uint8_t> input);
 
 }  // namespace logger2csv::checking

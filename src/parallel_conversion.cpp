@@ -69,6 +69,7 @@ struct conversion {
   std::atomic<std::uint64_t> turn = 0;
   // Used by the turn alone, and after all threads are done.
   row_writer rows{.output = {}, .carry = carried_rows};
+  conversion_tally tally;  // of the chunks put out
   // Set by the first chunk that fails, during its turn; later chunks put out
   // nothing, and no more are read.
   std::atomic<const char*> failure = nullptr;
@@ -123,13 +124,16 @@ bool take_chunk(conversion& c, std::span<std::uint8_t, read_ahead_blocks * block
 struct formatted {
   std::size_t rows;
   std::size_t console;
+  std::size_t recordings;
+  std::size_t multi_day;
 };
 
-// The rows and console lines of the chunk's whole blocks.
+// The rows and console lines of the chunk's whole blocks, and their counts.
 formatted format_chunk(chunk_buffers& b, std::size_t bytes, header_style style) noexcept {
   const converted_blocks ends = convert_blocks({b.blocks, bytes}, b.rows, b.console, style);
   assert(ends.rows_end <= b.rows + chunk_rows_bound);  // take_chunk() kept to the bound
-  return {static_cast<std::size_t>(ends.rows_end - b.rows), static_cast<std::size_t>(ends.console_end - b.console)};
+  return {static_cast<std::size_t>(ends.rows_end - b.rows), static_cast<std::size_t>(ends.console_end - b.console),
+          ends.recordings, ends.multi_day};
 }
 
 // A chunk formatted and waiting for its turn.
@@ -156,8 +160,8 @@ void relax() noexcept {
 #endif
 }
 
-// Waits for the chunk's turn, puts out its lines and rows unless an earlier
-// chunk has failed, and passes the turn on.
+// Waits for the chunk's turn, puts out its lines and rows and counts them
+// unless an earlier chunk has failed, and passes the turn on.
 void put_out(conversion& c, const held_chunk& out) {
   const read_chunk& chunk = out.chunk;
   const chunk_buffers& b = *out.buffers;
@@ -170,6 +174,9 @@ void put_out(conversion& c, const held_chunk& out) {
   // This thread alone has the turn: the console and the output are its own
   // until it passes the turn on, and failure is written only by the turn.
   if (c.failure == nullptr) {
+    c.tally.bytes += chunk.bytes;
+    c.tally.recordings += out.sizes.recordings;
+    c.tally.multi_day += out.sizes.multi_day;
     print(*c.console, {b.console, out.sizes.console});
     if (c.console->interactive) flush(*c.console);  // elsewhere a write per chunk only costs time
     if (!write_rows(c.rows, {b.rows, out.sizes.rows}, chunk.read_failed))
@@ -222,7 +229,8 @@ void place_rows(std::size_t threads) noexcept {
 
 }  // namespace
 
-const char* convert_all(file_handle input, file_handle output, console_output& console) noexcept {
+const char* convert_all(file_handle input, file_handle output, console_output& console,
+                        conversion_tally& tally) noexcept {
   conversion c;
   c.input = input;
   c.rows.output = output;
@@ -249,6 +257,7 @@ const char* convert_all(file_handle input, file_handle output, console_output& c
   }
   convert_chunks(c, buffers[0]);
   for (std::size_t i = 0; i < started; ++i) join_thread(helpers[i].thread);
+  tally = c.tally;
   if (c.failure == nullptr && !write_rows(c.rows, {}, true)) return "csv file write error\n";
   return c.failure;
 }

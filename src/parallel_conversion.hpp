@@ -16,6 +16,7 @@
 #include <cstddef>
 
 #include "console_output.hpp"
+#include "conversion_notes.hpp"
 #include "platform.hpp"
 #include "recording.hpp"
 
@@ -47,8 +48,10 @@ inline constexpr std::size_t max_conversion_threads = 4;
 // max_conversion_threads; with one core, or no thread to spare, it converts on
 // the caller's alone, starting none, with the same results. Returns
 // the failure message ("bin file read error\n" or "csv file write error\n"), or
-// nullptr when every block was read and every row written. Not reentrant: its
-// buffers are static.
-const char* convert_all(file_handle input, file_handle output, console_output& console) noexcept;
+// nullptr when every block was read and every row written; `tally` gets what
+// the chunks put out held, all of the input when nothing failed. Not
+// reentrant: its buffers are static.
+const char* convert_all(file_handle input, file_handle output, console_output& console,
+                        conversion_tally& tally) noexcept;
 
 }  // namespace logger2csv

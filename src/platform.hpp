@@ -47,6 +47,10 @@ bool claim_standard_streams() noexcept;
 // any file.
 file_handle standard_output() noexcept;
 
+// Standard error, on the same terms as standard_output(); call it once, before
+// opening any file.
+file_handle standard_error() noexcept;
+
 // Opens the input for reading, held so that other processes may read it but
 // not write it (Windows: sharing for reading only; POSIX: a shared advisory
 // lock). False if the file cannot be opened or held.

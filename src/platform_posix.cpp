@@ -10,12 +10,14 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <sched.h>
+#include <sys/vfs.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -66,22 +68,52 @@ void drop_rewrite_mark([[maybe_unused]] int fd) noexcept {
 #endif
 }
 
-// Whether the file of `status` is the one open as `other`: same device and
-// inode, or, for file systems whose inode numbers are not stable for a file
-// under two names (sshfs without use_ino, CIFS mounted with noserverino,
-// which cannot lock either), the same size, not zero, and the same
-// modification time. Two names of one file always agree on both; two files
-// rarely do (a copy with its times kept, or files of one size written within
-// one tick of the file system's clock), and are then refused as well, which
-// loses nothing. One whose identity cannot be read counts as the same,
-// so that nothing is emptied on a guess.
-bool same_file(const struct stat& status, int other) noexcept {
+// Whether two names of one file may have different inode numbers on the file
+// system of `fd`: FUSE (sshfs without use_ino), CIFS and SMB (mounted with
+// noserverino), 9p and VirtualBox's shared folders make them up rather than
+// keep the server's. sshfs cannot lock either, so there a hard link passes the
+// locks as well. NFS is not among them: its inode numbers are the server's
+// file ids, one for each file under every name. Where the type cannot be
+// read, they may differ.
+bool inode_numbers_may_differ([[maybe_unused]] int fd) noexcept {
+#ifdef __linux__
+  struct statfs system;
+  if (::fstatfs(fd, &system) != 0) return true;
+  switch (static_cast<std::uint32_t>(system.f_type)) {
+    case 0x65735546:  // FUSE_SUPER_MAGIC, fuse and fuseblk
+    case 0xFF534D42:  // CIFS_SUPER_MAGIC
+    case 0xFE534D42:  // SMB2_SUPER_MAGIC
+    case 0x517B:      // SMB_SUPER_MAGIC
+    case 0x01021997:  // V9FS_MAGIC
+    case 0x786F4256:  // vboxsf
+      return true;
+    default:
+      return false;
+  }
+#else
+  return true;
+#endif
+}
+
+// Whether the file of `status`, open as `fd`, is the one open as `other`: the
+// same device and inode. Where either lies on a file system whose inode
+// numbers may differ between two names of one file (above), also the same
+// size, not zero, and modification time, on which two names of one file always
+// agree, whatever devices they show (one share mounted twice). Two files
+// rarely do there (a copy with its times kept, or files of one size written
+// within one tick of the file system's clock), and are then refused as well,
+// which loses nothing. Elsewhere such files are told apart, as files unpacked
+// from an archive that gives all of them one time must be. One whose identity
+// cannot be read counts as the same, so that nothing is emptied on a guess.
+bool same_file(const struct stat& status, int fd, int other) noexcept {
   if (other < 0) return false;
   struct stat other_status;
   if (::fstat(other, &other_status) != 0) return true;
   if (status.st_dev == other_status.st_dev && status.st_ino == other_status.st_ino) return true;
   return status.st_size != 0 && status.st_size == other_status.st_size &&
-         status.st_mtim.tv_sec == other_status.st_mtim.tv_sec && status.st_mtim.tv_nsec == other_status.st_mtim.tv_nsec;
+         status.st_mtim.tv_sec == other_status.st_mtim.tv_sec &&
+         status.st_mtim.tv_nsec == other_status.st_mtim.tv_nsec &&
+         (inode_numbers_may_differ(fd) || inode_numbers_may_differ(other));
 }
 
 // Empties a regular file unless it is `input`. Devices and pipes have nothing
@@ -89,7 +121,7 @@ bool same_file(const struct stat& status, int other) noexcept {
 // truncating it would only give it ext4's rewrite mark.
 bool empty_unless_input(int fd, int input) noexcept {
   struct stat status;
-  if (::fstat(fd, &status) != 0 || same_file(status, input)) return false;
+  if (::fstat(fd, &status) != 0 || same_file(status, fd, input)) return false;
   if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
   if (::ftruncate(fd, 0) != 0) return false;
   drop_rewrite_mark(fd);
@@ -195,6 +227,8 @@ bool claim_standard_streams() noexcept {
 }
 
 file_handle standard_output() noexcept { return {STDOUT_FILENO}; }
+
+file_handle standard_error() noexcept { return {STDERR_FILENO}; }
 
 void ignore_broken_pipe() noexcept { (void)std::signal(SIGPIPE, SIG_IGN); }
 

@@ -74,9 +74,12 @@ bool empty_unless_input(file_handle file, file_handle input) noexcept {
 bool open_output(const char* name, file_handle input, file_handle& file) noexcept {
   // OPEN_ALWAYS, not CREATE_ALWAYS: the file is emptied only once the sharing
   // check has passed, so a file held elsewhere keeps its bytes, and once it is
-  // known not to be the input.
+  // known not to be the input. Its identity is read through this handle, and
+  // the file index needs FILE_READ_ATTRIBUTES, so the handle asks for it rather
+  // than count on CreateFile adding it. Share modes do not govern it.
   file_handle opened;
-  if (!open_file(name, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, opened)) return false;
+  if (!open_file(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, opened))
+    return false;
   if (!empty_unless_input(opened, input)) {
     ::CloseHandle(native(opened));
     return false;
@@ -146,18 +149,26 @@ void prefer_large_pages(std::span<char> /*memory*/) noexcept {}
 
 bool claim_standard_streams() noexcept { return true; }
 
-file_handle standard_output() noexcept {
-  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return {};
+namespace {
+
+file_handle copy_of_standard(DWORD which) noexcept {
+  HANDLE stream = ::GetStdHandle(which);
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return {};
   // The value may be left from a parent and name nothing open here, or
   // something that is closed later; either way a file opened afterwards may be
   // given it. A copy made now fails for a dead value and otherwise stays open,
   // with a value of its own, until the process ends.
   HANDLE copy = nullptr;
   HANDLE self = ::GetCurrentProcess();
-  if (!::DuplicateHandle(self, output, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) return {};
+  if (!::DuplicateHandle(self, stream, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) return {};
   return {copy};
 }
+
+}  // namespace
+
+file_handle standard_output() noexcept { return copy_of_standard(STD_OUTPUT_HANDLE); }
+
+file_handle standard_error() noexcept { return copy_of_standard(STD_ERROR_HANDLE); }
 
 bool is_terminal(file_handle output) noexcept {
   DWORD mode = 0;

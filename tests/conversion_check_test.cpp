@@ -94,6 +94,10 @@ TEST(PipelineCheck, HoldsAtEveryReadBoundary) {
   const std::vector<std::uint8_t> noise = builder::noisy_recordings(3, 3);
   pattern.insert(pattern.end(), noise.begin(), noise.end());
   pattern.insert(pattern.end(), block_size, 0);
+  // Stamps two days apart, for the tally's count of those.
+  builder::append(pattern, builder::make_block({.start = builder::stamp(0x14, 0x03, 0x01, 0x12, 0x00, 0x00),
+                                                .stop = builder::stamp(0x14, 0x03, 0x03, 0x12, 0x00, 0x00),
+                                                .count = 5}));
   const std::size_t first_read = first_read_blocks * block_size;
   const std::size_t second_read = first_read + read_ahead_blocks * block_size;
   for (const std::size_t boundary : {first_read, second_read, second_read + read_ahead_blocks * block_size}) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,7 @@
 #endif
 
 #include "block_conversion.hpp"
+#include "clock_times.hpp"
 #include "conversion_check.hpp"
 #include "converter_harness.hpp"
 #include "logger_files.hpp"
@@ -46,6 +49,41 @@ const std::string worked_line = "LoggeABCDEFGH,14/1/13 9:30:5,14/1/13 9:31:4\n";
 const std::string worked_console = console_text(worked_line);
 const std::string worked_csv = "14/1/13 9:30:5,0.00,16\r\n14/1/13 9:30:5,20.00,-2\r\n14/1/13 9:30:5,40.00,127\r\n";
 
+// The notes on standard error after a complete run on a logger.bin of `bytes`
+// bytes with `recordings` recordings, `multi_day` of them lasting whole days
+// longer than logger.csv shows, as the console shows them.
+std::string notes_for(std::uint64_t bytes, std::uint64_t recordings, std::uint64_t multi_day) {
+  std::string notes;
+  if (bytes > 0 && recordings == 0)
+    notes += "logger.bin holds no recording in its " + std::to_string(bytes) + (bytes == 1 ? " byte\n" : " bytes\n");
+  if (multi_day == 1)
+    notes +=
+        "1 recording lasts whole days longer than its times of day in logger.csv show;"
+        " the web page and the Python reader place it on its days\n";
+  if (multi_day > 1)
+    notes += std::to_string(multi_day) +
+             " recordings last whole days longer than their times of day in logger.csv show;"
+             " the web page and the Python reader place them on their days\n";
+  if (const std::uint64_t rest = bytes % block_size; rest == 1)
+    notes += "the last byte of logger.bin is not a whole block and was ignored\n";
+  else if (rest > 1)
+    notes += "the last " + std::to_string(rest) + " bytes of logger.bin are not a whole block and were ignored\n";
+  return console_text(notes);
+}
+
+// The same for `file`, its recordings counted here.
+std::string notes_for(const std::vector<std::uint8_t>& file) {
+  std::uint64_t recordings = 0;
+  std::uint64_t multi_day = 0;
+  for (std::size_t at = 0; at + block_size <= file.size(); at += block_size) {
+    const block_bytes b{file.data() + at, block_size};
+    if (!is_recording(b)) continue;
+    ++recordings;
+    if (recording_clock(b).multi_day) ++multi_day;
+  }
+  return notes_for(file.size(), recordings, multi_day);
+}
+
 // What the program's threads must give for `file`, as the console shows it.
 std::pair<std::string, std::string> converted_in_order(const std::vector<std::uint8_t>& file) {
   auto [csv, console] = checking::converted_in_order(file, header_style::raw);
@@ -57,6 +95,7 @@ struct fixture {
   std::string bin;
   std::string console;
   std::string csv;
+  std::string notes = "";  // on standard error, "\n"-ended
 };
 
 std::string full_recording_rows() {
@@ -84,12 +123,62 @@ block ticking(std::string_view header, std::uint8_t stop_seconds, std::uint8_t c
 
 std::vector<fixture> fixtures() {
   const block last_piece = make_block({.header = "LoggeTRAILING", .count = 1});
+  // Stamps a day and a second apart, which logger.csv takes for one second.
+  const block day_apart = make_block({.header = "LoggeDAY-LATE",
+                                      .start = stamp(0x14, 0x03, 0x01, 0x12, 0x00, 0x00),
+                                      .stop = stamp(0x14, 0x03, 0x02, 0x12, 0x00, 0x00),
+                                      .count = 2,
+                                      .samples = {1, 2}});
+  const std::string day_apart_line = "LoggeDAY-LATE,14/3/1 12:0:0,14/3/2 12:0:0\n";
+  const std::string day_apart_csv = "14/3/1 12:0:0,0.00,1\r\n14/3/1 12:0:0,0.50,2\r\n";
+  // Two days less a second: logger.csv's duration is 0.
+  const block two_days = make_block({.header = "LoggeTWO-DAYS",
+                                     .start = stamp(0x14, 0x03, 0x01, 0x08, 0x00, 0x00),
+                                     .stop = stamp(0x14, 0x03, 0x03, 0x07, 0x59, 0x59),
+                                     .count = 1,
+                                     .samples = {-5}});
+  // Days apart too, but with no samples to spread, or a start that is no
+  // date (month 13): not on the logger's clock.
+  const block no_samples = make_block({.header = "LoggeNO-COUNT",
+                                       .start = stamp(0x14, 0x03, 0x01, 0x12, 0x00, 0x00),
+                                       .stop = stamp(0x14, 0x03, 0x05, 0x12, 0x00, 0x00),
+                                       .count = 0});
+  const block undated = make_block({.header = "LoggeUNDATED1",
+                                    .start = stamp(0x14, 0x13, 0x01, 0x12, 0x00, 0x00),
+                                    .stop = stamp(0x14, 0x03, 0x05, 0x12, 0x00, 0x00),
+                                    .count = 1,
+                                    .samples = {7}});
+  const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(584, '\0');
   return {
       {"empty file", "", "", ""},
       {"worked example", bytes_of({worked_example}), worked_line, worked_csv},
-      {"trailing 44 bytes ignored", bytes_of({worked_example}, 44, 'L'), worked_line, worked_csv},
+      {"trailing 44 bytes ignored", bytes_of({worked_example}, 44, 'L'), worked_line, worked_csv,
+       "the last 44 bytes of logger.bin are not a whole block and were ignored\n"},
       {"trailing piece of a recording ignored",
-       bytes_of({worked_example}) + std::string(last_piece.begin(), last_piece.end() - 1), worked_line, worked_csv},
+       bytes_of({worked_example}) + std::string(last_piece.begin(), last_piece.end() - 1), worked_line, worked_csv,
+       "the last 255 bytes of logger.bin are not a whole block and were ignored\n"},
+      {"no recording: another file under the name", png, "", "",
+       "logger.bin holds no recording in its 600 bytes\n"
+       "the last 88 bytes of logger.bin are not a whole block and were ignored\n"},
+      {"no recording in whole blocks",
+       bytes_of({filled_block(0xFF), make_block({.header = "loggeABCDEFGH", .count = 1}), filled_block(0)}), "", "",
+       "logger.bin holds no recording in its 768 bytes\n"},
+      {"a single byte", "L", "", "",
+       "logger.bin holds no recording in its 1 byte\n"
+       "the last byte of logger.bin is not a whole block and was ignored\n"},
+      {"one recording whole days longer than its times of day", bytes_of({day_apart}), day_apart_line, day_apart_csv,
+       "1 recording lasts whole days longer than its times of day in logger.csv show;"
+       " the web page and the Python reader place it on its days\n"},
+      {"recordings whole days longer among others, and a byte at the end",
+       bytes_of({worked_example, day_apart, no_samples, undated, two_days}, 1, 'L'),
+       worked_line + day_apart_line +
+           "LoggeNO-COUNT,14/3/1 12:0:0,14/3/5 12:0:0\n"
+           "LoggeUNDATED1,14/13/1 12:0:0,14/3/5 12:0:0\n"
+           "LoggeTWO-DAYS,14/3/1 8:0:0,14/3/3 7:59:59\n",
+       worked_csv + day_apart_csv + "14/13/1 12:0:0,0.00,7\r\n14/3/1 8:0:0,0.00,-5\r\n",
+       "2 recordings last whole days longer than their times of day in logger.csv show;"
+       " the web page and the Python reader place them on their days\n"
+       "the last byte of logger.bin is not a whole block and was ignored\n"},
       {"blocks that are not recordings skipped",
        bytes_of({filled_block(0), make_block({.header = "loggeABCDEFGH", .count = 1}),
                  make_block({.header = "LoggeABCDEFG", .count = 1}),
@@ -160,7 +249,7 @@ TEST(Converter, FixturesGiveTheirWholeOutputs) {
     const run_result run = run_converter(dir.path);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, console_text(f.console));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, console_text(f.notes));
     EXPECT_EQ(read_file(dir.path / "logger.csv"), f.csv);
     EXPECT_EQ(read_file(dir.path / "logger.bin"), f.bin);
   }
@@ -324,7 +413,9 @@ TEST(Converter, OutputLinkedToTheInputNeverEmptiesIt) {
   states.push_back({"locks unsupported, no standard streams", closed, ""});
   // sshfs without use_ino: another inode number for each name, and no locks.
   states.push_back({"locks unsupported, inode numbers unstable",
-                    with_failing_calls({no_locks, "LOGGER2CSV_TEST_UNSTABLE_INODES=1"}), "csv file open error\n"});
+                    with_failing_calls({no_locks, "LOGGER2CSV_TEST_UNSTABLE_INODES=1",
+                                        "LOGGER2CSV_TEST_FILE_SYSTEM=" + std::to_string(0x65735546)}),
+                    "csv file open error\n"});
 #endif
   const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
   for (const auto& [kind, make_link] : links) {
@@ -451,8 +542,144 @@ TEST(Converter, InputThatIsADirectory) {
 TEST(Converter, ArgumentsAreIgnored) {
   temp_dir dir;
   write_file(dir.path / "logger.bin", bytes_of({worked_example}));
-  expect_worked_example_converted(dir, run_converter(dir.path, {"--help", "-o", "other.csv", "other.bin"}));
+  expect_worked_example_converted(
+      dir, run_converter(dir.path, {"-h", "-o", "other.csv", "other.bin", "--helpful", "--version=1", "-", "--"}));
   EXPECT_FALSE(fs::exists(dir.path / "other.csv"));
+}
+
+const std::string help_text =
+    "Usage: logger2csv [--help | --version]\n"
+    "Convert a data logger's logger.bin into logger.csv.\n"
+    "\n"
+    "Run it in the folder that holds logger.bin: it writes logger.csv there, one\n"
+    "row per sample, and prints one line per recording. Other arguments are\n"
+    "ignored.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status 0 when all of logger.bin was converted; 1, with a message on\n"
+    "standard output, when a file could not be opened, read or written. Notes on\n"
+    "what logger.bin held that logger.csv does not show go to standard error.\n"
+#ifdef _WIN32
+    "README.md, beside logger2csv.exe, has the details.\n";
+#else
+    "The manual page, logger2csv(1), has the details.\n";
+#endif
+
+// The help's second line is the man page's summary, as a sentence.
+TEST(Converter, HelpSaysWhatTheManPageSays) {
+  const std::string page = read_file(MAN_PAGE);
+  const std::string name = "\n.SH NAME\nlogger2csv \\- ";
+  const std::size_t at = page.find(name);
+  ASSERT_NE(at, std::string::npos);
+  std::string summary = page.substr(at + name.size(), page.find('\n', at + name.size()) - at - name.size());
+  ASSERT_FALSE(summary.empty());
+  summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
+  EXPECT_EQ(help_text.substr(help_text.find('\n') + 1, summary.size() + 2), summary + ".\n");
+}
+
+// --help and --version print their text and touch no file: logger.bin is not
+// even opened (another program may hold it, or it may be missing), and
+// logger.csv is neither created nor changed, not even in its time. The first
+// of them decides; other arguments are ignored, as always.
+TEST(Converter, HelpAndVersionTouchNoFile) {
+  const std::string version = "logger2csv " LOGGER2CSV_VERSION "\n";
+  const std::pair<std::vector<std::string>, std::string> requests[] = {
+      {{"--help"}, help_text},
+      {{"--version"}, version},
+      {{"other.bin", "--version", "--help"}, version},
+      {{"-o", "--help", "--version"}, help_text},
+  };
+  struct state {
+    const char* name;
+    bool bin, csv, held;
+  };
+  const state states[] = {
+      {"both files", true, true, false},
+      {"no logger.csv", true, false, false},
+      {"logger.bin held by a program writing it", true, true, true},
+      {"no files", false, false, false},
+  };
+  const std::string bin = bytes_of({worked_example}, 44, 'L');  // a file that would give a note
+  for (const auto& [args, text] : requests) {
+    for (const state& s : states) {
+      SCOPED_TRACE(::testing::PrintToString(args) + ", " + s.name);
+      temp_dir dir;
+      const fs::path csv = dir.path / "logger.csv";
+      if (s.bin) write_file(dir.path / "logger.bin", bin);
+      if (s.csv) {
+        write_file(csv, "an earlier run's rows\r\n");
+        fs::last_write_time(csv, fs::last_write_time(csv) - std::chrono::hours(25));
+      }
+      const auto before = files_in(dir);
+      const fs::file_time_type csv_time = s.csv ? fs::last_write_time(csv) : fs::file_time_type{};
+      run_result run;
+      {
+        std::optional<held_file> writer;
+        if (s.held) {
+          writer.emplace(dir.path / "logger.bin", hold::exclusively);
+          ASSERT_TRUE(writer->held());
+        }
+        run = run_converter(dir.path, args);
+      }
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.out, console_text(text));
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(files_in(dir), before);
+      EXPECT_EQ(fs::exists(csv), s.csv);
+      if (s.csv) {
+        EXPECT_EQ(fs::last_write_time(csv), csv_time);
+      }
+    }
+  }
+}
+
+// Files unpacked from one archive carry one time: a placeholder logger.csv as
+// long as logger.bin then agrees with it in size and modification time. It is
+// another file, converted into like any other. Only where inode numbers may
+// differ between two names of one file (FUSE, such as sshfs; CIFS and SMB; 9p;
+// VirtualBox's shared folders) do size and time make it count as logger.bin,
+// refused with both files kept, since a hard link there looks just so.
+TEST(Converter, OutputAsLongAndAsOldAsTheInputIsAnotherFile) {
+  struct file_system {
+    const char* name;
+    run_options options;
+    bool converts;
+  };
+  std::vector<file_system> systems = {{"the temporary folder's", {}, true}};
+#ifdef FAILING_CALLS_LIBRARY
+  const auto on = [](std::uint32_t type) {
+    return with_failing_calls({"LOGGER2CSV_TEST_FILE_SYSTEM=" + std::to_string(type)});
+  };
+  systems.push_back({"NFS", on(0x6969), true});
+  systems.push_back({"ext4", on(0xEF53), true});
+  systems.push_back({"FUSE", on(0x65735546), false});
+  systems.push_back({"CIFS", on(0xFF534D42), false});
+  systems.push_back({"SMB2", on(0xFE534D42), false});
+  systems.push_back({"SMB", on(0x517B), false});
+  systems.push_back({"9p", on(0x01021997), false});
+  systems.push_back({"vboxsf", on(0x786F4256), false});
+#endif
+  for (const file_system& system : systems) {
+    SCOPED_TRACE(std::string(system.name) + " file system");
+    temp_dir dir;
+    const fs::path bin = dir.path / "logger.bin";
+    const fs::path csv = dir.path / "logger.csv";
+    write_file(bin, bytes_of({worked_example}));
+    write_file(csv, std::string(block_size - 2, '-') + "\r\n");
+    fs::last_write_time(csv, fs::last_write_time(bin));
+    ASSERT_EQ(fs::file_size(csv), fs::file_size(bin));
+    ASSERT_EQ(fs::last_write_time(csv), fs::last_write_time(bin));
+    if (system.converts) {
+      expect_worked_example_converted(dir, run_converter(dir.path, system.options));
+      EXPECT_EQ(read_file(bin), bytes_of({worked_example}));
+    } else {
+      const auto before = files_in(dir);
+      expect_opening_failure(run_converter(dir.path, system.options), "csv file open error\n");
+      EXPECT_EQ(files_in(dir), before);
+    }
+  }
 }
 
 TEST(Converter, ShortAndPartialFilesConvertTheirWholeRecordings) {
@@ -472,6 +699,7 @@ TEST(Converter, ShortAndPartialFilesConvertTheirWholeRecordings) {
     const std::size_t whole = size / block_size;
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, console_text(std::string(whole > 0 ? worked_line : "") + (whole > 1 ? second_line : "")));
+    EXPECT_EQ(run.err, notes_for(size, whole, 0));
     EXPECT_EQ(read_file(dir.path / "logger.csv"),
               std::string(whole > 0 ? worked_csv : "") + (whole > 1 ? second_csv : ""));
   }
@@ -537,16 +765,18 @@ std::vector<std::uint8_t> longest_rows_recordings(std::size_t count) {
 }
 
 // Recordings, blocks that are none, noise (whose rows are bounded at their
-// worst, so that few fit a chunk) and the longest real rows, in stretches of
-// every length around the chunks the threads take, then a piece of a block.
+// worst, so that few fit a chunk), the longest real rows and recordings as
+// loggers write them (some lasting days, which the notes count), in stretches
+// of every length around the chunks the threads take, then a piece of a block.
 std::vector<std::uint8_t> stretches_around_chunks() {
   std::vector<std::uint8_t> file;
   std::mt19937_64 rng(20261212);
   for (std::uint64_t stretch = 0; file.size() < 4000 * block_size; ++stretch) {
     const std::size_t length = std::uniform_int_distribution<std::size_t>(1, 80)(rng);
-    std::vector<std::uint8_t> part = stretch % 4 == 0   ? noisy_recordings(length, stretch)
-                                     : stretch % 4 == 1 ? random_recordings(length, stretch)
-                                     : stretch % 4 == 2 ? longest_rows_recordings(length)
+    std::vector<std::uint8_t> part = stretch % 5 == 0   ? noisy_recordings(length, stretch)
+                                     : stretch % 5 == 1 ? random_recordings(length, stretch)
+                                     : stretch % 5 == 2 ? longest_rows_recordings(length)
+                                     : stretch % 5 == 3 ? field_recordings(length, stretch)
                                                         : std::vector<std::uint8_t>(length * block_size, 0x4C);
     file.insert(file.end(), part.begin(), part.end());
   }
@@ -555,20 +785,22 @@ std::vector<std::uint8_t> stretches_around_chunks() {
 }
 
 // Converts `file` in a new folder with `options` and expects all of it in
-// file order, byte for byte.
+// file order, byte for byte, and the notes that the whole file calls for.
 void expect_converted_in_file_order(const std::vector<std::uint8_t>& file, const run_options& options = {}) {
   const auto [csv, console] = converted_in_order(file);
   temp_dir dir;
   write_file(dir.path / "logger.bin", std::string(file.begin(), file.end()));
   const run_result run = run_converter(dir.path, options);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, notes_for(file));
   EXPECT_TRUE(run.out == console) << "the console lines differ from the file's order";
   EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from the file's order";
 }
 
 TEST(Converter, ChunksConvertedOnEveryThreadCountLeaveInFileOrder) {
   const std::vector<std::uint8_t> file = stretches_around_chunks();
+  // The notes count recordings of every thread's chunks.
+  ASSERT_NE(notes_for(file).find(" recordings last whole days"), std::string::npos);
   for (const thread_count& count : thread_counts()) {
     SCOPED_TRACE(count.name);
     expect_converted_in_file_order(file, with_threads(count));
@@ -631,18 +863,22 @@ TEST(Converter, NoThreadToSpareConvertsAloneInFileOrder) {
 }
 #endif
 
-// A converter started without standard output (a service, a cron job, a
-// careless script) must not let logger.bin or logger.csv take its place: the
-// console text would end up among the rows.
+// A converter started without standard output or error (a service, a cron
+// job, a careless script) must not let logger.bin or logger.csv take its
+// place: the console text or the notes would end up among the rows.
 TEST(Converter, MissingStandardStreamsNeverReachLoggerCsv) {
   constexpr std::size_t recordings = 300;
   temp_dir reference;
-  make_random_input(reference.path, recordings);
-  ASSERT_EQ(run_converter(reference.path).exit_status, 0);
+  std::vector<std::uint8_t> bin = random_recordings(recordings, 7);
+  bin.insert(bin.end(), 100, 0x4C);  // for a note
+  write_file(reference.path / "logger.bin", std::string(bin.begin(), bin.end()));
+  const run_result complete = run_converter(reference.path);
+  ASSERT_EQ(complete.exit_status, 0);
+  ASSERT_EQ(complete.err, notes_for(bin));
   const std::string csv = read_file(reference.path / "logger.csv");
 
   std::vector<run_options> cases;
-  for (const std::vector<int>& missing : {std::vector<int>{1}, {0, 1}, {0, 1, 2}})
+  for (const std::vector<int>& missing : {std::vector<int>{1}, {0, 1}, {2}, {1, 2}, {0, 1, 2}})
     cases.push_back({.missing_streams = missing});
 #ifdef _WIN32
   // Handle values left from a parent: the converter inherits no handle, so
@@ -658,9 +894,10 @@ TEST(Converter, MissingStandardStreamsNeverReachLoggerCsv) {
     temp_dir dir;
     fs::copy_file(reference.path / "logger.bin", dir.path / "logger.bin");
     const run_result run = run_converter(dir.path, options);
+    const auto missing = [&](int stream) { return std::ranges::count(options.missing_streams, stream) > 0; };
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, missing(1) ? "" : complete.out);
+    EXPECT_EQ(run.err, missing(2) ? "" : complete.err);
     EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from a normal run's";
   }
 }

@@ -29,6 +29,9 @@
 //                                     inode number than that of logger.bin,
 //                                     even for one file under both names (as
 //                                     sshfs without use_ino does)
+//   LOGGER2CSV_TEST_FILE_SYSTEM=n     fstatfs() says every file lies on a file
+//                                     system of type n (its f_type, e.g.
+//                                     1702057286, 0x65735546: FUSE, as sshfs)
 //   LOGGER2CSV_TEST_THREAD_LOG=path   a line is added to the file `path` for
 //                                     every thread started with attributes,
 //                                     as the converter's always are (the
@@ -41,6 +44,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -179,6 +183,15 @@ int fstat64(int fd, struct stat64* status) {
   static auto* const next = next_definition<int(int, struct stat64*)>("fstat64");
   const int result = next(fd, status);
   if (result == 0 && size_from("LOGGER2CSV_TEST_UNSTABLE_INODES") != 0 && is_logger_csv(fd)) status->st_ino ^= 0x5A5A5A;
+  return result;
+}
+
+// Likewise fstatfs64() for fstatfs().
+int fstatfs64(int fd, struct statfs64* system) {
+  static auto* const next = next_definition<int(int, struct statfs64*)>("fstatfs64");
+  const int result = next(fd, system);
+  if (const std::size_t type = size_from("LOGGER2CSV_TEST_FILE_SYSTEM"); result == 0 && type != 0)
+    system->f_type = static_cast<decltype(system->f_type)>(type);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -126,7 +127,10 @@ file_handle open_without_holding(const fs::path& file) {
 #endif
 }
 
-TEST(Platform, OutputThatIsTheInputIsRefusedUnemptied) {
+// Opens names of the input as the output (refused, the input kept) and other
+// files of its bytes (emptied), with the input open so that only the files'
+// identity tells them apart.
+void expect_only_the_input_refused() {
   temp_dir dir;
   const fs::path bin = dir.path / "logger.bin";
   const std::string bytes(block_size, 'L');
@@ -157,18 +161,130 @@ TEST(Platform, OutputThatIsTheInputIsRefusedUnemptied) {
     EXPECT_TRUE(close_file(other));
     EXPECT_EQ(fs::file_size(other_bin), 0u);
   }
-#ifndef _WIN32
-  // With the same size and modification time it counts as the input, as a
-  // second name of it does where inode numbers are not stable.
+  // So is one with the same size and modification time, as a placeholder
+  // unpacked from one archive with the input has, on a file system that keeps
+  // inode numbers (the end-to-end tests fake one that does not).
   write_file(other_bin, bytes);
   fs::last_write_time(other_bin, fs::last_write_time(bin));
+  ASSERT_EQ(fs::last_write_time(other_bin), fs::last_write_time(bin));
   file_handle copy;
-  EXPECT_FALSE(open_output(other_bin.string().c_str(), input, copy));
-  EXPECT_EQ(read_file(other_bin), bytes);
-#endif
+  ASSERT_TRUE(open_output(other_bin.string().c_str(), input, copy));
+  EXPECT_TRUE(close_file(copy));
+  EXPECT_EQ(fs::file_size(other_bin), 0u);
   EXPECT_EQ(read_file(bin), bytes);
   EXPECT_TRUE(close_file(input));
 }
+
+TEST(Platform, OutputThatIsTheInputIsRefusedUnemptied) { expect_only_the_input_refused(); }
+
+#ifdef _WIN32
+// Points this program's import of `function` from `library` at `replacement`
+// and returns what it pointed at, or nullptr when there is no such import. The
+// platform layer is linked into the program, so its calls take these imports.
+void* replace_import(const char* library, const char* function, const void* replacement) {
+  auto* const base = reinterpret_cast<std::uint8_t*>(::GetModuleHandleW(nullptr));
+  const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto& headers = *reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos.e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* from = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); from->Name != 0;
+       ++from) {
+    if (::_stricmp(reinterpret_cast<const char*>(base + from->Name), library) != 0) continue;
+    const auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + from->OriginalFirstThunk);
+    auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + from->FirstThunk);
+    for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+      if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+      const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) continue;
+      DWORD protection = 0;
+      if (!::VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection)) return nullptr;
+      void* const original = reinterpret_cast<void*>(slot->u1.Function);
+      slot->u1.Function = reinterpret_cast<ULONGLONG>(replacement);
+      ::VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+      return original;
+    }
+  }
+  return nullptr;
+}
+
+// A volume as some are: without the 128-bit file ids of FileIdInfo (FAT, for
+// one, or an older system), so that the file index is compared, and where
+// the index is given only through a handle that asked for
+// FILE_READ_ATTRIBUTES. Wine gives ids on every volume, and, like Windows'
+// CreateFile, adds that access to every handle whatever was asked for, so
+// the volume is made here: the platform layer's imports lead to these, which
+// note the access each handle was opened with.
+namespace volume_without_ids {
+
+decltype(&::CreateFileA) create_file = nullptr;
+decltype(&::GetFileInformationByHandleEx) information_ex = nullptr;
+decltype(&::GetFileInformationByHandle) information = nullptr;
+std::vector<std::pair<HANDLE, DWORD>> accesses;  // of the handles CreateFileA gave, the latest last
+int index_queries = 0;
+
+HANDLE WINAPI create_file_noting_access(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                        DWORD disposition, DWORD flags, HANDLE model) {
+  const HANDLE handle = create_file(name, access, share, security, disposition, flags, model);
+  if (handle != INVALID_HANDLE_VALUE) accesses.emplace_back(handle, access);
+  return handle;
+}
+
+BOOL WINAPI information_ex_without_ids(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DWORD size) {
+  if (kind != FileIdInfo) return information_ex(file, kind, out, size);
+  ::SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+// Handles opened otherwise (by the test, asking for FILE_READ_ATTRIBUTES)
+// are let through.
+BOOL WINAPI information_with_access(HANDLE file, LPBY_HANDLE_FILE_INFORMATION out) {
+  ++index_queries;
+  constexpr DWORD reading_attributes = FILE_READ_ATTRIBUTES | GENERIC_READ | GENERIC_ALL;
+  for (auto noted = accesses.rbegin(); noted != accesses.rend(); ++noted) {
+    if (noted->first != file) continue;
+    if ((noted->second & reading_attributes) == 0) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    break;
+  }
+  return information(file, out);
+}
+
+// The imports lead here while this lives.
+struct in_use {
+  in_use() {
+    accesses.clear();
+    index_queries = 0;
+    create_file = reinterpret_cast<decltype(create_file)>(
+        replace_import("kernel32.dll", "CreateFileA", reinterpret_cast<const void*>(&create_file_noting_access)));
+    information_ex = reinterpret_cast<decltype(information_ex)>(replace_import(
+        "kernel32.dll", "GetFileInformationByHandleEx", reinterpret_cast<const void*>(&information_ex_without_ids)));
+    information = reinterpret_cast<decltype(information)>(replace_import(
+        "kernel32.dll", "GetFileInformationByHandle", reinterpret_cast<const void*>(&information_with_access)));
+  }
+  ~in_use() {
+    if (create_file) replace_import("kernel32.dll", "CreateFileA", reinterpret_cast<const void*>(create_file));
+    if (information_ex)
+      replace_import("kernel32.dll", "GetFileInformationByHandleEx", reinterpret_cast<const void*>(information_ex));
+    if (information)
+      replace_import("kernel32.dll", "GetFileInformationByHandle", reinterpret_cast<const void*>(information));
+  }
+  in_use(const in_use&) = delete;
+  in_use& operator=(const in_use&) = delete;
+  bool complete() const { return create_file && information_ex && information; }
+};
+
+}  // namespace volume_without_ids
+
+// On such a volume the file indexes tell the files apart: the output's handle
+// must be one they can be read through.
+TEST(Platform, OutputThatIsTheInputIsRefusedUnemptiedByFileIndexes) {
+  const volume_without_ids::in_use volume;
+  ASSERT_TRUE(volume.complete()) << "the platform layer's imports were not found";
+  expect_only_the_input_refused();
+  EXPECT_GT(volume_without_ids::index_queries, 0);
+}
+#endif
 
 // What a started thread saw and did.
 struct thread_work {

@@ -45,16 +45,39 @@ def is_recording(block):
     return len(block) == BLOCK and block[:5] == b"Logge" and all(block[5:13]) and block[13] == 0
 
 
+def notes(data):
+    """The converter's notes on standard error for `data` as logger.bin (Linux:
+    LF line ends)."""
+    blocks = [data[at:at + BLOCK] for at in range(0, len(data) - BLOCK + 1, BLOCK)]
+    recordings = [block for block in blocks if is_recording(block)]
+    multi_day = sum(1 for block in recordings if clock_spread(block)[0])
+    lines = []
+    if data and not recordings:
+        lines.append(f"logger.bin holds no recording in its {len(data)} byte{'' if len(data) == 1 else 's'}")
+    if multi_day == 1:
+        lines.append("1 recording lasts whole days longer than its times of day in logger.csv show;"
+                     " the web page and the Python reader place it on its days")
+    elif multi_day > 1:
+        lines.append(f"{multi_day} recordings last whole days longer than their times of day in logger.csv show;"
+                     " the web page and the Python reader place them on their days")
+    rest = len(data) % BLOCK
+    if rest == 1:
+        lines.append("the last byte of logger.bin is not a whole block and was ignored")
+    elif rest > 1:
+        lines.append(f"the last {rest} bytes of logger.bin are not a whole block and were ignored")
+    return "".join(line + "\n" for line in lines).encode()
+
+
 def run_converter(exe, data, directory):
     """The converter's standard output and logger.csv for `data` as
-    logger.bin, run in `directory`."""
+    logger.bin, run in `directory`, after checking its notes."""
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, "logger.bin"), "wb") as file:
         file.write(data)
     done = subprocess.run([exe], cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
                           check=False)
     assert done.returncode == 0, done.stdout
-    assert done.stderr == b""
+    assert done.stderr == notes(data)
     with open(os.path.join(directory, "logger.csv"), "rb") as file:
         return done.stdout, file.read()
 
