@@ -5,6 +5,7 @@ exactly the program's output."""
 import base64
 import os
 import pathlib
+import re
 import pty
 import subprocess
 import tempfile
@@ -55,7 +56,12 @@ def program_run(linux_build, logger_bin):
         os.close(leader)
         errors = process.stderr.read()
         process.stderr.close()
-        assert process.wait() == 0 and errors == b"", errors
+        # Standard error holds only the program's notes on what the outputs
+        # do not show (no recording, multi-day recordings, a cut-off end).
+        notes = re.compile(rb"(logger\.bin holds no recording in its \d+ bytes?"
+                           rb"|\d+ recordings? lasts? whole days longer than .*"
+                           rb"|the last (byte|\d+ bytes) of logger\.bin (is|are) not a whole block and (was|were) ignored)\r?")
+        assert process.wait() == 0 and all(notes.fullmatch(line) for line in errors.splitlines()), errors
         return (folder / "logger.csv").read_bytes(), console
 
 
