@@ -61,15 +61,25 @@ export function formulaText(setting) {
   return `value${unit ? ` (${setting.unit})` : ""} = raw × ${setting.scale} + ${setting.offset}`;
 }
 
+// A number as typed into the form: a sign, digits with at most one decimal
+// separator, the point or the comma (as the user's language writes it), and
+// an exponent, the sign and exponent optional; spaces around are ignored.
+// There is no grouping, so that no text means two numbers: "1,234" is
+// 1.234, "1.234,5" none. NaN for what is no such number.
+export function decimalNumber(text) {
+  const trimmed = text.trim();
+  return /^[+-]?(\d+[.,]?\d*|[.,]\d+)(e[+-]?\d+)?$/i.test(trimmed) ? Number(trimmed.replace(",", ".")) : NaN;
+}
+
 // A setting made safe from user or file input; throws on what cannot be one.
 export function checkedSetting(given) {
   if (!given || typeof given !== "object") throw new Error("a setting must be an object");
   const number = (name, value, required) => {
-    if (value === null || value === undefined || value === "") {
+    if (value === null || value === undefined || (typeof value === "string" && value.trim() === "")) {
       if (required) throw new Error(`${name} is required`);
       return null;
     }
-    const n = typeof value === "string" ? Number(value) : value;
+    const n = typeof value === "string" ? decimalNumber(value) : value;
     if (typeof n !== "number" || !Number.isFinite(n)) throw new Error(`${name} must be a number`);
     return n;
   };

@@ -44,6 +44,34 @@ test("settings: checked, looked up by recording then logger, exported and import
   assert.throws(() => parseSettings("not json"));
 });
 
+test("the form's numbers take a decimal point or comma, one separator and no grouping", () => {
+  // Each text as every number field of the form: the value it gives, or null
+  // when it is refused.
+  const cases = [
+    ["0,25", 0.25], ["-1,5", -1.5], ["1.5", 1.5], [" 2,5 ", 2.5], ["+3", 3], ["7", 7], [",5", 0.5], [".5", 0.5],
+    ["1,234", 1.234], ["2,5e1", 25], ["1e-3", 0.001],
+    ["1,2,3", null], ["1.234,5", null], ["1,234.5", null], ["1 234", null], ["1.2.3", null], [",", null],
+    ["-", null], ["--1", null], ["1e", null], ["x", null], ["0x10", null], ["Infinity", null], ["1,5 °C", null],
+  ];
+  const fields = [["scale", "scale"], ["offset", "offset"], ["low", "low limit"], ["high", "high limit"],
+    ["activationEnergy", "activation energy"]];
+  for (const [text, value] of cases) {
+    for (const [field, name] of fields) {
+      const given = {[field]: text};
+      if (value === null) {
+        assert.throws(() => checkedSetting(given), new RegExp(`${name} must be a number`), `${field} ${text}`);
+      } else if (field === "activationEnergy" && value <= 0) {
+        assert.throws(() => checkedSetting(given), /above 0/, `${field} ${text}`);
+      } else {
+        assert.equal(checkedSetting(given)[field], value, `${field} ${text}`);
+      }
+    }
+  }
+  // Spaces alone are an empty field: no limit, or a required number missing.
+  assert.equal(checkedSetting({low: "  "}).low, null);
+  assert.throws(() => checkedSetting({scale: " "}), /scale is required/);
+});
+
 test("temperatures in kelvin", () => {
   for (const [value, unit, k] of [[0, "°C", 273.15], [25, "°C", 298.15], [32, "°F", 273.15], [212, "°F", 373.15],
     [300, "K", 300], [25, "degC", 298.15], [1, "bar", null], [1, "", null]]) {
