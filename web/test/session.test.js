@@ -72,7 +72,7 @@ function harness() {
   });
   // The worker's answer to slice `k`'s listing, and to its making.
   const listed = (worker, k) => worker.answer({type: "listed", conversion: session.number(), done: (k + 1) * sliceBytes,
-    recordings: new Uint32Array(0)});
+    recordings: new Float64Array(0)});
   const made = (worker, k) => worker.answer({type: "made", conversion: session.number(), done: (k + 1) * sliceBytes});
   const names = () => events.map(([name]) => name);
   return {session, workers, events, timers, listed, made, names};
@@ -169,7 +169,7 @@ test("a new file ends the last one's worker, and answers about the last file are
   assert.ok(second.lists().every((m) => m.conversion === 2));
   const before = events.length;
   for (const type of ["listed", "made", "rows", "error"]) {
-    first.answer({type, conversion: 1, done: 1, id: 1, message: "late", recordings: new Uint32Array(0)});
+    first.answer({type, conversion: 1, done: 1, id: 1, message: "late", recordings: new Float64Array(0)});
   }
   first.answer({type: "done", conversion: 1, csv: {size: 1}});
   assert.equal(events.length, before);

@@ -21,7 +21,7 @@ export async function loadConverter(wasmBase64) {
   return new Converter(instance.exports);
 }
 
-class Converter {
+export class Converter {
   constructor(exports) {
     this.exports = exports;
     // The steps eachPiece() runs: a piece's recordings listed, or its rows
@@ -65,10 +65,11 @@ class Converter {
 
   // The `count` recordings the last step found in a piece at file offset
   // `pieceAt`: offset in the file, stated count and rows of each, three
-  // numbers a recording. Offsets fit in 32 bits up to a file of 4 GiB, far
-  // more than any logger holds.
+  // numbers a recording, as doubles: exact for offsets in a file of any size
+  // (to 2^53 bytes), where 32 bits would wrap past 4 GiB.
   found(pieceAt, count) {
-    const entries = new Uint32Array(this.exports.memory.buffer, this.exports.piece_recordings(), count * 3).slice();
+    const entries = Float64Array.from(
+      new Uint32Array(this.exports.memory.buffer, this.exports.piece_recordings(), count * 3));
     for (let i = 0; i < entries.length; i += 3) entries[i] = pieceAt + entries[i] * blockSize;
     return entries;
   }

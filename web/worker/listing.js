@@ -14,7 +14,7 @@ export async function listSlice(converter, slice, at) {
     pieces.push(converter.found(pieceAt, count));
     lines.push(converter.consoleText());
   });
-  const recordings = new Uint32Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  const recordings = new Float64Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
   let filled = 0;
   for (const piece of pieces) {
     recordings.set(piece, filled);

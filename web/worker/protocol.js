@@ -20,8 +20,9 @@
 //                   `blocks` holds their 256 bytes each, in that order
 //               bytes and blocks are ArrayBuffers, given over (transferred).
 // Messages out: {type: "listed", conversion, done, console, recordings, stamps, lineEnds}
-//                   a slice's console lines and recordings: a Uint32Array of
-//                   offset, stated count and rows for each; stamps: a
+//                   a slice's console lines and recordings: a Float64Array of
+//                   offset, stated count and rows for each (doubles, so that
+//                   an offset past 4 GiB holds); stamps: a
 //                   Uint8Array of each one's start and stop stamp (7 bytes
 //                   each, as stored); lineEnds: a Uint32Array of where each
 //                   one's console line ends in `console`
