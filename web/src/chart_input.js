@@ -5,7 +5,7 @@
 // chart the viewer shows. It owns the readout's point, the point the
 // keyboard chose, a cursor waiting for its range, and the fingers down.
 
-import {fullRange, zoomRange, nearestSample, chartKey, wheelFactor, touchGesture} from "./zoom.js";
+import {fullRange, zoomRange, nearestSample, stepSample, chartKey, wheelFactor, touchGesture} from "./zoom.js";
 import {readoutFields, readoutNames} from "./plot_text.js";
 import {setField, fieldPairs} from "./fields.js";
 
@@ -116,7 +116,7 @@ export function createChartInput(viewer) {
     if (!action) return;
     event.preventDefault();
     const at = readoutIndex >= 0 ? viewer.plot().x[readoutIndex] : (chart.scales.x.min + chart.scales.x.max) / 2;
-    if (action.move) moveReadout(readoutIndex + action.move);
+    if (action.move) moveReadout(stepSample(viewer.plot(), readoutIndex, action.move));
     else if (action.to) moveReadout(viewer.points()[action.to]);
     else if (action.zoom) zoom(action.zoom, at);
     else zoomOut();

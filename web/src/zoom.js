@@ -55,6 +55,26 @@ export function nearestSample(plot, index) {
   return -1;
 }
 
+// The sample `steps` samples on from the sample at `index`, later for steps
+// above 0, earlier below: gaps between recordings are not samples, so a step
+// from a recording's last sample lands on the next one's first. It stops at
+// the plot's first or last sample. From a point that is no sample, the
+// nearest sample; -1 for a plot of none.
+export function stepSample(plot, index, steps) {
+  let at = nearestSample(plot, index);
+  if (at < 0 || at !== index) return at;
+  const direction = Math.sign(steps);
+  let left = Math.abs(steps);
+  while (left > 0) {
+    let next = at + direction;
+    while (next >= 0 && next < plot.count && plot.owner[next] < 0) next += direction;
+    if (next < 0 || next >= plot.count) break;
+    at = next;
+    left -= 1;
+  }
+  return at;
+}
+
 // Tick labels on the clock, for ticks at `splits` seconds `increment` apart:
 // the time of day, and the date at the first tick and wherever it changes;
 // when ticks are days apart, month and day, and the year at the first tick

@@ -1,8 +1,8 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {listGeometry, rowsTop, scrollTopFor, maxListPixels, listText} from "../src/list.js";
-import {fullRange, zoomRange, nearestSample, clockTicks, touchRange, chartKey, wheelFactor, touchGesture} from
-  "../src/zoom.js";
+import {fullRange, zoomRange, nearestSample, stepSample, clockTicks, touchRange, chartKey, wheelFactor, touchGesture}
+  from "../src/zoom.js";
 
 test("a list of 400,000 recordings fits every engine's height and scrolls to its last row", () => {
   // Firefox lays out at most about 17.9 million pixels, Chromium 33.5 million.
@@ -56,6 +56,22 @@ test("zoom stays within the whole, and the nearest sample skips gaps", () => {
   assert.deepEqual(zoomRange({min: 20, max: 30}, whole, 4, 25), whole);
   assert.deepEqual([0, 3, 4, 9, -2].map((i) => nearestSample(plot, i)), [0, 2, 4, 4, 0]);
   assert.equal(nearestSample({owner: [-1], count: 1}, 0), -1);
+});
+
+test("arrow steps count samples, not points: they cross the gaps between recordings both ways and stop at the ends", () => {
+  // Points 0-11 of recording 0, a gap at 12, 13-24 of recording 1, a gap at
+  // 25, 26 of recording 2 (one sample).
+  const owner = [...Array(12).fill(0), -1, ...Array(12).fill(1), -1, 2];
+  const plot = {owner, count: owner.length};
+  const cases = [
+    // [from, steps, to]
+    [11, 1, 13], [11, 10, 22], [13, -1, 11], [22, -10, 11], [8, 10, 19], [15, -10, 4],
+    [0, -1, 0], [0, -10, 0], [26, 1, 26], [26, 10, 26], [24, 1, 26], [24, 10, 26], [20, 10, 26],
+    [3, -10, 0], [26, -1, 24], [26, -10, 15], [5, 0, 5],
+    [12, 1, 11], [25, -1, 24], [-1, 1, 0],  // from no sample: the nearest
+  ];
+  for (const [from, steps, to] of cases) assert.equal(stepSample(plot, from, steps), to, `${from} ${steps}`);
+  assert.equal(stepSample({owner: [-1], count: 1}, 0, 1), -1);
 });
 
 test("clock tick labels: the date where it changes, years at day ticks", () => {
