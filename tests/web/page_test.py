@@ -179,6 +179,10 @@ class PageTest(unittest.TestCase):
         path = folder / name
         path.write_bytes(logger_bin)
         DRIVER.find_element(By.ID, "logger-bin").send_keys(str(path))
+        return self.convert_waited()
+
+    def convert_waited(self):
+        """The state a conversion under way ends in."""
         return wait_for(lambda: DRIVER.execute_script(
             "const s = document.body.dataset.state; return s === 'done' || s === 'error' ? s : null"), 120,
             "the conversion")
@@ -318,6 +322,50 @@ class PageTest(unittest.TestCase):
         self.assertEqual(len(saved), 1 + 219)
         self.assertEqual({row[0] for row in saved[1:]}, {r["header"] for r in recordings_in(EXAMPLE)} - {
             "LoggeEMPTY-01"})
+
+    def test_a_plot_the_file_cannot_be_read_for_says_so_and_logger_csv_goes_on(self):
+        """The blocks of a plot unreadable (the file moved since it was
+        chosen, say): the plot says so in its place, and logger.csv, made or
+        being made, is still made and offered."""
+        # Reads of a File of at most 64 KiB fail: a plot's blocks, never the
+        # conversion's slices of these files.
+        unreadable = """
+            const slice = Blob.prototype.slice;
+            File.prototype.slice = function (start, end) {
+              if (end - start > 65536) return slice.call(this, start, end);
+              return {arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError'))};
+            };"""
+        message = ("The file could not be read for the plot: choose it again to plot its recordings. "
+                   "The browser said: gone")
+        large = make_logger_bin("random", 40000, 5)
+        for name, logger_bin in (("made", EXAMPLE), ("being made", large)):
+            with self.subTest(name):
+                csv, console = program_run(logger_bin)
+                self.open_page()
+                caption = DRIVER.find_element(By.ID, "chart-caption")
+                if name == "made":
+                    self.assertEqual(self.convert(logger_bin), "done")
+                    self.wait_for_plot(3)
+                    DRIVER.execute_script(unreadable)
+                    DRIVER.execute_script("logger2csvPage.select(4, 4)")
+                    wait_for(lambda: caption.text == message, 10, "the plot's message")
+                    self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
+                else:
+                    # The first recording's plot, asked for once the file is
+                    # listed, fails while logger.csv is made.
+                    DRIVER.execute_script(unreadable)
+                    folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
+                    (folder / "logger.bin").write_bytes(logger_bin)
+                    DRIVER.find_element(By.ID, "logger-bin").send_keys(str(folder / "logger.bin"))
+                    wait_for(lambda: caption.text == message, 60, "the plot's message")
+                    self.assertIn(DRIVER.execute_script("return document.body.dataset.state"), ("converting", "done"))
+                    self.assertEqual(self.convert_waited(), "done")
+                self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
+                self.assertEqual(caption.text, message)
+                self.assertTrue(DRIVER.find_element(By.ID, "logger-csv").is_displayed())
+                self.assertRegex(DRIVER.find_element(By.ID, "status").text, r"^[\d,]+ recordings converted\.")
+                self.assertEqual(self.summary(), console.decode("latin-1"))
+                self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the program's")
 
     def test_late_replies_are_ignored(self):
         self.open_page()
@@ -1064,6 +1112,55 @@ class PageTest(unittest.TestCase):
         self.chart_keys(Keys.END)
         self.assertEqual((self.fields("readout")["recording"], self.fields("readout")["sample"]), ("LoggeONE-0001", "1 of 1"))
         self.assertEqual(self.fields("statistics")["samples"], "4")
+
+    def test_arrows_cross_from_one_recording_to_the_next(self):
+        """An arrow moves the readout one sample, Shift+arrow ten, over the
+        gap between two recordings either way; at the plot's ends they stay."""
+        first = block(b"LoggeFIRST-01", list(range(15)), start=stamp(0x14, 0x03, 0x05, 0x10, 0x00, 0x00),
+                      stop=stamp(0x14, 0x03, 0x05, 0x10, 0x00, 0x14))
+        second = block(b"LoggeSECOND-1", list(range(15)), start=stamp(0x14, 0x03, 0x05, 0x11, 0x00, 0x00),
+                       stop=stamp(0x14, 0x03, 0x05, 0x11, 0x00, 0x14))
+        self.open_page()
+        self.assertEqual(self.convert(first + second), "done")
+        DRIVER.execute_script("logger2csvPage.select(0, 1)")
+        self.wait_for_plot(30, "clock")
+        chart = DRIVER.find_element(By.ID, "chart")
+        right, left = Keys.ARROW_RIGHT, Keys.ARROW_LEFT
+        # [keys, the readout's recording and sample after them]
+        steps = [
+            (Keys.HOME, "FIRST-01", "1 of 15"), (Keys.SHIFT + right, "FIRST-01", "11 of 15"),
+            (right * 4, "FIRST-01", "15 of 15"), (right, "SECOND-1", "1 of 15"), (left, "FIRST-01", "15 of 15"),
+            (Keys.SHIFT + right, "SECOND-1", "10 of 15"), (Keys.SHIFT + left, "FIRST-01", "15 of 15"),
+            (right + Keys.SHIFT + left, "FIRST-01", "6 of 15"), (Keys.SHIFT + left, "FIRST-01", "1 of 15"),
+            (left, "FIRST-01", "1 of 15"), (Keys.END, "SECOND-1", "15 of 15"), (right, "SECOND-1", "15 of 15"),
+            (Keys.SHIFT + right, "SECOND-1", "15 of 15"), (Keys.SHIFT + left, "SECOND-1", "5 of 15"),
+        ]
+        for keys, recording, sample in steps:
+            chart.send_keys(keys)
+            readout = self.fields("readout")
+            self.assertEqual((readout["recording"], readout["sample"]), ("Logge" + recording, sample), repr(keys))
+
+    def test_the_plot_stays_where_it_is_when_the_readout_fills(self):
+        """The readout's box is as high empty as filled, so that the sample
+        under the pointer stays under it at the first hover or tap."""
+        for width in (1000, 700, 375):
+            with self.subTest(width=width):
+                DRIVER.set_window_size(width, 900)
+                try:
+                    self.open_page()
+                    self.assertEqual(self.convert(EXAMPLE), "done")
+                    DRIVER.execute_script("logger2csvPage.select(0, 4)")
+                    self.wait_for_plot(3 + 8 + 8 + 200)
+                    top = "return document.getElementById('chart').getBoundingClientRect().top + scrollY"
+                    empty = DRIVER.execute_script(top)
+                    self.assertEqual(self.fields("readout")["sample"], "–")
+                    # The widest sample's texts (the wave's, as far on as a
+                    # readout of this file goes): values, elapsed and row.
+                    DRIVER.execute_script("logger2csvPage.moveReadout(logger2csvPage.now().plot.count - 1)")
+                    self.assertEqual(self.fields("readout")["sample"], "200 of 200")
+                    self.assertEqual(DRIVER.execute_script(top), empty)
+                finally:
+                    DRIVER.set_window_size(1000, 900)
 
     def test_pinch_and_drag_on_a_touch_screen(self):
         self.plot_wave()

@@ -31,7 +31,8 @@
 // ({anchor, focus, indices, first, last}), plot, strokes (the chart's
 // series' colours)}.
 
-import {createSession, readFailure} from "./session.js";
+import {createSession} from "./session.js";
+import {plotReadFailure} from "./plot_text.js";
 import {createConversionView} from "./conversion_view.js";
 import {createRecordingsPanel} from "./recordings_panel.js";
 import {createPlotRequests} from "./plot_requests.js";
@@ -91,7 +92,7 @@ const plots = createPlotRequests({
   send: (id, offsets, blocks) => session.requestRows(id, offsets, blocks),
   show: (items, recordings) => viewer.show(items, recordings),
   clear: () => viewer.empty("No recording chosen: click one in the list."),
-  fail: (error) => session.fail(readFailure(error)),
+  fail: (error) => viewer.empty(plotReadFailure(error)),
 });
 
 const session = createSession({

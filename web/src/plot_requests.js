@@ -14,8 +14,8 @@
 // or its file replaced: what it reads is then dropped); `send(id, offsets,
 // blocks)` asks the worker for their rows; `show(items, recordings)` plots
 // the rows of the newest request; `clear()` is called for a request of no
-// recordings; `fail(error)` for a read that failed while its file is still
-// shown. `schedule(f)` runs f once the current event is over.
+// recordings; `fail(error)` for the newest request's read that failed while
+// its file is still shown. `schedule(f)` runs f once the current event is over.
 export function createPlotRequests({read, send, show, clear, fail, schedule = (f) => setTimeout(f, 0)}) {
   let newest = 0;          // the id of the newest request
   let replies = 0;         // replies received, shown or dropped
@@ -57,7 +57,9 @@ export function createPlotRequests({read, send, show, clear, fail, schedule = (f
       sent = {id, recordings};
       send(id, offsets, blocks);
     } catch (error) {
-      if (!fileSignal.aborted) fail(error);
+      // An overtaken request's failure would replace the newer plot; the
+      // newest request reads the file again and fails in turn if it must.
+      if (!fileSignal.aborted && !controller.signal.aborted) fail(error);
     }
   }
 

@@ -26,6 +26,15 @@ export function firstPart(plot) {
   return plot.parts.reduce((a, b) => (a.recording.offset <= b.recording.offset ? a : b));
 }
 
+// What the plot says in its place when the file could not be read for it
+// (moved, changed or its permission gone since it was chosen): only
+// choosing it again mends that. logger.csv, made or being made, is not
+// touched by it.
+export function plotReadFailure(error) {
+  return "The file could not be read for the plot: choose it again to plot its recordings. " +
+    `The browser said: ${(error && error.message) || error}`;
+}
+
 // A point's clock time as the readout and the table give it.
 export function clockCell(plot, index) {
   const clock = pointClock(plot, index);

@@ -94,7 +94,7 @@ test("a request of no recordings clears the plot and reads nothing", () => {
   assert.equal(h.clears(), 1);
 });
 
-test("a new file: the read under way is aborted, a request waiting reads nothing of it, and only the shown file's read failures are reported", async () => {
+test("a new file: the read under way is aborted, a request waiting reads nothing of it, and only the newest read's failure of the shown file is reported", async () => {
   const h = harness();
   h.plots.request(chosen(1));
   h.runScheduled();
@@ -111,11 +111,16 @@ test("a new file: the read under way is aborted, a request waiting reads nothing
   // A reply to a request of the last file is not shown.
   h.plots.receive({id: 2, recordings: ["late"]});
   assert.deepEqual(h.shown, []);
-  // Of the file shown, a failed read is reported, even when overtaken.
+  // Of the file shown, the newest request's failed read is reported; an
+  // overtaken one's is not, since its message would replace the newer plot.
   h.plots.request(chosen(3));
   h.runScheduled();
   h.plots.request(chosen(4));
-  h.reads[1].reject(new Error("unreadable"));
+  h.reads[1].reject(new Error("overtaken"));
+  await h.settle();
+  assert.deepEqual(h.failures, []);
+  h.runScheduled();
+  h.reads[2].reject(new Error("unreadable"));
   await h.settle();
   assert.deepEqual(h.failures, ["unreadable"]);
 });

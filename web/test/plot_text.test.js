@@ -5,7 +5,8 @@ import {recordingTimes} from "../src/recording_times.js";
 import {stampSeconds} from "../src/stamps.js";
 import {convert, defaultActivationEnergy} from "../src/units.js";
 import {commonSetting, firstPart, pointTime, secondsText, readoutFields, tableCells, rangeSpanText, captionText,
-  noteText, axisValues, recordingsTitle, statisticsFigures, limitsFigures, settingText} from "../src/plot_text.js";
+  noteText, axisValues, recordingsTitle, statisticsFigures, limitsFigures, settingText, plotReadFailure} from
+  "../src/plot_text.js";
 import {fileRemarks} from "../src/conversion_view.js";
 import {stamp, recording} from "./helpers.js";
 
@@ -73,6 +74,13 @@ test("caption, note, axis and titles say what is plotted", () => {
   assert.equal(recordingsTitle([morning()]), "LoggeMORNING");
   assert.equal(recordingsTitle(["A", "B", "C", "D"].map((h) => morning(null, h))), "4 recordings: A, B, C, …");
   assert.equal(recordingsTitle(["A", "B"].map((h) => morning(null, h))), "2 recordings: A, B");
+});
+
+test("a plot the file cannot be read for says so, what to do, and the browser's reason", () => {
+  for (const error of [new DOMException("gone", "NotReadableError"), "gone"]) {
+    assert.equal(plotReadFailure(error), "The file could not be read for the plot: choose it again to plot its " +
+      "recordings. The browser said: gone");
+  }
 });
 
 test("statistics of the range: extremes and mean in the common unit, none where units differ, 0 samples with no range", () => {
