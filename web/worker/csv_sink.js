@@ -16,9 +16,9 @@ import {blobbedCsv} from "./csv_blob.js";
 
 export const csvStreamPartBytes = 1024 * 1024;
 // Batches of 16 parts (16 MiB), in 3 sets of buffers: two batches stored
-// while the third is filled. Batches of 8 MiB or less were slower to
-// "done", and Chromium kept them in memory (110-190 MB more for 253 MB of
-// CSV) where it puts 16 MiB ones on disk.
+// while the third is filled. Batches of 8 MiB, or of 2 MiB parts, were
+// slower to "done" and left more in the browser's memory
+// (docs/performance.md).
 export const csvStreamBatchParts = 16;
 export const csvStreamBatchSets = 3;
 export const csvBlobPartBytes = 16 * 1024 * 1024;
