@@ -11,6 +11,7 @@ import argparse
 import base64
 import csv
 import datetime
+import decimal
 import hashlib
 import io
 import math
@@ -327,13 +328,14 @@ class PageTest(unittest.TestCase):
         """The blocks of a plot unreadable (the file moved since it was
         chosen, say): the plot says so in its place, and logger.csv, made or
         being made, is still made and offered."""
-        # Reads of a File of at most 64 KiB fail: a plot's blocks, never the
-        # conversion's slices of these files.
+        # Reads of a File of at most 64 KiB fail, as Chromium's of a file
+        # moved away: a plot's blocks, never the conversion's slices of these
+        # files.
         unreadable = """
             const slice = Blob.prototype.slice;
             File.prototype.slice = function (start, end) {
               if (end - start > 65536) return slice.call(this, start, end);
-              return {arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError'))};
+              return {arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotFoundError'))};
             };"""
         message = ("The file could not be read for the plot: choose it again to plot its recordings. "
                    "The browser said: gone")
@@ -366,6 +368,71 @@ class PageTest(unittest.TestCase):
                 self.assertRegex(DRIVER.find_element(By.ID, "status").text, r"^[\d,]+ recordings converted\.")
                 self.assertEqual(self.summary(), console.decode("latin-1"))
                 self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the program's")
+
+    def test_the_same_path_chosen_again_is_converted_again(self):
+        """logger.bin converted, then rewritten on disk with other
+        recordings (the logger added some, say) and chosen again by the same
+        path: the page lists and converts the new bytes."""
+        newer = (block(b"LoggeNEWER-01", [1, 2, 3, 4]) + block(b"LoggeNEWER-02", list(range(-5, 5))) +
+                 block(b"LoggeNEWER-03", [7] * 6))
+        csv, console = program_run(newer)
+        self.open_page()
+        folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
+        path = folder / "logger.bin"
+        path.write_bytes(EXAMPLE)
+        chooser = DRIVER.find_element(By.ID, "logger-bin")
+        chooser.send_keys(str(path))
+        self.assertEqual(self.convert_waited(), "done")
+        self.wait_for_plot(3)
+        path.write_bytes(newer)
+        chooser.send_keys(str(path))
+        wait_for(lambda: DRIVER.execute_script("return document.body.dataset.state") == "done" and
+                 len(listed_rows()) == 3, 30, "the new file's list")
+        self.assertEqual([row.split("  ")[0] for row in listed_rows()],
+                         ["LoggeNEWER-01", "LoggeNEWER-02", "LoggeNEWER-03"])
+        self.wait_for_plot(4)
+        self.assertEqual(self.summary(), console.decode("latin-1"))
+        self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the new file's")
+
+    def test_a_file_changed_since_it_was_read_is_not_plotted(self):
+        """logger.bin changed on disk after it was listed, and not chosen
+        again: a plot asked for says the file changed, plots nothing of the
+        mixed bytes, and logger.csv of the bytes read is still offered. An
+        engine may read the new bytes rather than fail: blocks that are no
+        longer the recordings listed say the same."""
+        message = "logger.bin changed since it was read: choose it again."
+        newer = block(b"LoggeNEWER-01", [1, 2, 3, 4]) * 9
+        # Reads of at most 64 KiB (a plot's blocks) give the bytes of a
+        # rewritten file: here, zeros.
+        read_anew = """
+            const slice = Blob.prototype.slice;
+            File.prototype.slice = function (start, end) {
+              if (end - start > 65536) return slice.call(this, start, end);
+              return new Blob([new Uint8Array(end - start)]);
+            };"""
+        csv, console = program_run(EXAMPLE)
+        for name in ("rewritten on disk", "read as it is now"):
+            with self.subTest(name):
+                self.open_page()
+                folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
+                path = folder / "logger.bin"
+                path.write_bytes(EXAMPLE)
+                DRIVER.find_element(By.ID, "logger-bin").send_keys(str(path))
+                self.assertEqual(self.convert_waited(), "done")
+                self.wait_for_plot(3)
+                if name == "rewritten on disk":
+                    path.write_bytes(newer)
+                else:
+                    DRIVER.execute_script(read_anew)
+                DRIVER.execute_script("logger2csvPage.select(1, 1)")
+                caption = DRIVER.find_element(By.ID, "chart-caption")
+                wait_for(lambda: caption.text == message, 10, "the plot's message")
+                self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
+                self.assertIsNone(DRIVER.execute_script("return logger2csvPage.now().plot"))
+                self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
+                self.assertEqual(len(listed_rows()), 5)
+                self.assertEqual(self.summary(), console.decode("latin-1"))
+                self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the bytes read")
 
     def test_late_replies_are_ignored(self):
         self.open_page()
@@ -465,6 +532,8 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(readout["elapsed"], elapsed)
                     self.assertEqual(readout["value"], value)
                     self.assertEqual(readout["clock"], clock_text(start, elapsed) if start else "not a valid date")
+                    # logger.csv's line: its number (the first is 1), then its text.
+                    self.assertEqual(readout["row"], f"{first_row[index] + i + 1}: {','.join(rows[first_row[index] + i])}")
         self.assertEqual(self.fields("readout")["clock"], "not a valid date")
         self.assertIn("start stamp is not a valid date", DRIVER.find_element(By.ID, "chart-note").text)
         # After midnight: 23:59:50 plus 10.00 s, on the next day.
@@ -545,8 +614,11 @@ class PageTest(unittest.TestCase):
         self.assertEqual(statistics["interval"], "0.5 s")
         self.assertEqual(statistics["minimum"], str(min(values[i] for i in inside)))
         self.assertEqual(statistics["maximum"], str(max(values[i] for i in inside)))
-        mean = sum(values[i] for i in inside) / len(inside)
-        self.assertAlmostEqual(float(statistics["mean"].replace(",", "")), mean, delta=1e-5 * max(1, abs(mean)))
+        # Raw values, whole numbers: the mean to a tenth, rounded half away
+        # from zero, the tenth left off when it is 0.
+        mean = decimal.Decimal(sum(values[i] for i in inside) / len(inside)).quantize(
+            decimal.Decimal("0.1"), rounding=decimal.ROUND_HALF_UP)
+        self.assertEqual(statistics["mean"], "0" if mean == 0 else str(mean).removesuffix(".0"))
         first = stamp_date(wave[17:24])
         self.assertEqual(statistics["first"], clock_text(first, f"{inside[0] * interval:.2f}"))
         self.assertEqual(statistics["last"], clock_text(first, f"{inside[-1] * interval:.2f}"))
@@ -576,7 +648,9 @@ class PageTest(unittest.TestCase):
         # the viewer's.
         self.assertEqual(self.fields("readout"), {"recording": "LoggeFIFTEEN1", "sample": "224 of 224",
                                                   "clock": "2014-01-26 05:09:21.00", "elapsed": "200700.00",
-                                                  "value": "-2", "row": "14/1/23 21:24:21,28671.43,-2"})
+                                                  "value": "-2",
+                                                  "row": f"{sum(r['rows'] for r in recordings_in(EXAMPLE)) + 224}: "
+                                                         "14/1/23 21:24:21,28671.43,-2"})
         listbox.send_keys(Keys.END)
         self.wait_for_plot(3, "clock")
         self.assertEqual(DRIVER.find_element(By.ID, "chart-note").text, "")
@@ -627,9 +701,8 @@ class PageTest(unittest.TestCase):
 
     def test_only_the_newest_plot_request_is_computed(self):
         # Plot requests that arrive while the worker computes a large one
-        # wait, and only the newest of them is computed: with the first
-        # recording's plot and recording 5's, four replies, not five. The
-        # worker answers them between the pieces of logger.csv it is making.
+        # wait, and only the newest of them is computed. The worker answers
+        # them between the pieces of logger.csv it is making.
         self.open_page()
         folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
         (folder / "logger.bin").write_bytes(make_logger_bin("random", 30000, 8))
@@ -658,11 +731,16 @@ class PageTest(unittest.TestCase):
         self.assertEqual(wait_for(lambda: DRIVER.execute_script(
             "const s = document.body.dataset.state; return s === 'done' || s === 'error' ? s : null"), 60,
             "the conversion"), "done")
+        # Of the three requests, the newest was computed; the worker drops
+        # one overtaken while it waits, and the page one overtaken while its
+        # blocks are read, so at most two were answered.
+        replies = DRIVER.execute_script("return logger2csvPage.now().replies")
+        self.assertIn(replies, (3, 4))
         # The worker answers a request made now after any of those before:
-        # its plot comes with the fifth reply, four having come before it.
+        # its plot comes with the next reply, no late one before it.
         DRIVER.execute_script("logger2csvPage.select(0, 0)")
         self.wait_for_plot(224)
-        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), 5)
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), replies + 1)
 
     def test_saved_files_give_back_their_memory(self):
         self.open_page()
@@ -683,6 +761,23 @@ class PageTest(unittest.TestCase):
         self.assertEqual(len(urls["revoked"]), 2)
         # logger.csv's link still works.
         self.assertEqual(self.saved_csv(), program_run(EXAMPLE)[0])
+
+    def test_a_png_the_browser_cannot_make_is_reported_not_saved(self):
+        self.plot_wave()
+        self.clear_downloads()
+        DRIVER.execute_script("""
+            window.realToBlob = HTMLCanvasElement.prototype.toBlob;
+            HTMLCanvasElement.prototype.toBlob = function (callback) { setTimeout(() => callback(null), 0); };""")
+        DRIVER.find_element(By.ID, "save-png").click()
+        message = DRIVER.find_element(By.ID, "export-message")
+        wait_for(lambda: message.text, 10, "the export's message")
+        self.assertIn("could not be made", message.text)
+        self.assertEqual(list(DOWNLOADS.iterdir()), [])
+        # The next save that works clears the message.
+        DRIVER.execute_script("HTMLCanvasElement.prototype.toBlob = window.realToBlob")
+        DRIVER.find_element(By.ID, "save-png").click()
+        self.assertEqual(self.downloaded("LoggeWAVE-200.png")[:4], b"\x89PNG")
+        self.assertEqual(message.text, "")
 
     def test_a_list_of_400000_recordings_scrolls_to_its_end(self):
         header = bytearray(block(b"Logge00000000", [], start=stamp(0x14, 0x01, 0x13, 0x09, 0x30, 0x05)))
@@ -1060,7 +1155,7 @@ class PageTest(unittest.TestCase):
         self.chart_keys(Keys.HOME, Keys.ARROW_RIGHT)
         self.assertEqual(DRIVER.execute_script("return arguments[0].textContent", announce),
                          "Recording LoggeABCDEFGH, Sample 2 of 3, Clock time 2014-01-13 09:30:25.00, Elapsed s 20.00, "
-                         "Value -2, Row in logger.csv 14/1/13 9:30:5,20.00,-2.")
+                         "Value -2, Row in logger.csv 2: 14/1/13 9:30:5,20.00,-2.")
 
     def test_table_of_the_shown_samples(self):
         """The chart's text alternative lists exactly the samples in the
@@ -1445,6 +1540,20 @@ class PageTest(unittest.TestCase):
                     self.assertGreaterEqual(accessibility.contrast(row["color"], band), 3, row)
         finally:
             self.emulate()
+
+    def test_load_settings_shows_a_ring_when_tabbed_to(self):
+        # The file input under "Load settings" takes the focus unseen: its
+        # label, the button seen, shows the ring.
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        DRIVER.execute_script("document.getElementById('units').open = true;"
+                              "document.getElementById('units-export').focus()")
+        self.tab_to("units-import")
+        ring = DRIVER.execute_script(
+            "const s = getComputedStyle(document.querySelector('label[for=units-import]'));"
+            "return {style: s.outlineStyle, width: parseFloat(s.outlineWidth), shadow: s.boxShadow}")
+        self.assertTrue(ring["style"] == "solid" and ring["width"] >= 2 or ring["shadow"] != "none", ring)
 
     def test_selection_and_buttons_show_in_forced_colours(self):
         self.open_page()

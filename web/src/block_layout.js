@@ -4,6 +4,8 @@
 // run of bytes, so the layout has no byte order.
 
 export const blockSize = 256;
+// The header text's bytes, from the block's first; a zero byte follows.
+export const headerTextLength = 13;
 export const startStampOffset = 17;
 export const stopStampOffset = 24;
 // A stamp's seven bytes, each packed BCD: see stamps.js.

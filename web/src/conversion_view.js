@@ -43,7 +43,13 @@ export function createConversionView({chosen}) {
     status.textContent = message;
   }
 
-  input.addEventListener("change", () => chosen(input.files[0]));
+  // The chooser lets go of a file once it is taken: choosing the same path
+  // again (the logger has added recordings since) is then a change too.
+  input.addEventListener("change", () => {
+    const file = input.files[0];
+    input.value = "";
+    chosen(file);
+  });
   for (const name of ["dragenter", "dragover"]) {
     dropZone.addEventListener(name, (event) => {
       event.preventDefault();

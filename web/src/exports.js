@@ -32,6 +32,7 @@ export function createExports({viewer, figures, file, csv}) {
   const body = document.body;
   const buttons = document.querySelectorAll(".exports button");
   const report = document.getElementById("report");
+  const message = document.getElementById("export-message");
   const button = (id, click) => document.getElementById(id).addEventListener("click", click);
 
   // The name of a file of what is shown, after its first recording.
@@ -75,7 +76,16 @@ export function createExports({viewer, figures, file, csv}) {
     const name = shownFileName("png");  // now: the picture comes later, perhaps after another plot
     const {from, to} = viewer.points();
     const title = [recordingsTitle(plot.parts), rangeSpanText(plot, from, to)];
-    download(await plotPng(plot, viewer.range(), title, viewer.values(), viewer.width(), chartHeight), name);
+    message.textContent = "";
+    const png = await plotPng(plot, viewer.range(), title, viewer.values(), viewer.width(), chartHeight);
+    // No picture when the browser cannot make one (a canvas beyond its size
+    // or memory): said, rather than nothing saved without a word.
+    if (!png) {
+      message.textContent = "The plot could not be made into a PNG: the browser gave no picture (too large for " +
+        "it, or short of memory). Nothing was saved.";
+      return;
+    }
+    download(png, name);
   }
 
   // Fills the report with what is shown and readies print media to show it

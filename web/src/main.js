@@ -31,7 +31,7 @@
 // ({anchor, focus, indices, first, last}), plot, strokes (the chart's
 // series' colours)}.
 
-import {createSession} from "./session.js";
+import {createSession, FileChanged} from "./session.js";
 import {plotReadFailure} from "./plot_text.js";
 import {createConversionView} from "./conversion_view.js";
 import {createRecordingsPanel} from "./recordings_panel.js";
@@ -88,11 +88,11 @@ const figures = createFigures(viewer);
 const exportButtons = createExports({viewer, figures, file: () => session.file(), csv: () => session.csv()});
 
 const plots = createPlotRequests({
-  read: (offsets) => session.readBlocks(offsets),
+  read: (offsets, signal, recordings) => session.readBlocks(recordings),
   send: (id, offsets, blocks) => session.requestRows(id, offsets, blocks),
   show: (items, recordings) => viewer.show(items, recordings),
   clear: () => viewer.empty("No recording chosen: click one in the list."),
-  fail: (error) => viewer.empty(plotReadFailure(error)),
+  fail: (error) => viewer.empty(error instanceof FileChanged ? error.message : plotReadFailure(error)),
 });
 
 const session = createSession({

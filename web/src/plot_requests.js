@@ -9,13 +9,14 @@
 // Nothing here touches the document or the worker: what reads the blocks,
 // sends the request and shows the rows is given to createPlotRequests().
 
-// `read(offsets, signal)` reads the blocks at those offsets of the file
-// shown into an ArrayBuffer (`signal` aborts once the request is overtaken
-// or its file replaced: what it reads is then dropped); `send(id, offsets,
-// blocks)` asks the worker for their rows; `show(items, recordings)` plots
-// the rows of the newest request; `clear()` is called for a request of no
-// recordings; `fail(error)` for the newest request's read that failed while
-// its file is still shown. `schedule(f)` runs f once the current event is over.
+// `read(offsets, signal, recordings)` reads the blocks at those offsets of
+// the file shown, the recordings', into an ArrayBuffer (`signal` aborts once
+// the request is overtaken or its file replaced: what it reads is then
+// dropped); `send(id, offsets, blocks)` asks the worker for their rows;
+// `show(items, recordings)` plots the rows of the newest request; `clear()`
+// is called for a request of no recordings; `fail(error)` for the newest
+// request's read that failed while its file is still shown. `schedule(f)`
+// runs f once the current event is over.
 export function createPlotRequests({read, send, show, clear, fail, schedule = (f) => setTimeout(f, 0)}) {
   let newest = 0;          // the id of the newest request
   let replies = 0;         // replies received, shown or dropped
@@ -51,7 +52,7 @@ export function createPlotRequests({read, send, show, clear, fail, schedule = (f
     const fileSignal = file.signal;
     try {
       const offsets = recordings.map((recording) => recording.offset);
-      const blocks = await read(offsets, controller.signal);
+      const blocks = await read(offsets, controller.signal, recordings);
       if (controller.signal.aborted) return;  // overtaken while read
       reading = null;
       sent = {id, recordings};

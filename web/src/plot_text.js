@@ -8,7 +8,7 @@ import {elapsedText, spanText} from "./recording_times.js";
 import {pointClock} from "./plot_data.js";
 import {rangeStatistics, numberText, intervalText} from "./statistics.js";
 import {rangeLimits} from "./limits.js";
-import {valueText, formulaText, kelvin, fromKelvin, isTemperature} from "./units.js";
+import {valueText, meanText, formulaText, kelvin, fromKelvin, isTemperature} from "./units.js";
 import {plural} from "./list.js";
 
 export const statisticsNames = ["samples", "interval", "first", "last", "minimum", "maximum", "mean"];
@@ -73,7 +73,7 @@ export function readoutFields(plot, index) {
     elapsed: elapsedText(part.times.hundredths[i]),
     value: part.setting ? `${valueText(plot.y[index], part.setting)} (raw ${part.samples[i]})` :
       String(part.samples[i]),
-    row: csvRow(part, i),
+    row: `${part.recording.firstRow + i}: ${csvRow(part, i)}`,
   };
 }
 
@@ -115,6 +115,7 @@ export function noteText(plot) {
   const rule = "logger.csv's elapsed times count the time of day only.";
   const multiDay = long.length === 0 ? "" : plot.parts.length === 1 ?
     `It lasts ${spanText(long[0].times.span)} by its stamps; ${rule}` :
+    long.length === 1 ? `1 recording lasts more than a day by its stamps, and is shown so; ${rule}` :
     `${plural(long.length, "recording")} last more than a day by their stamps, and are shown so; ${rule}`;
   const empty = sampleCount(plot) > 0 ? "" : plot.parts.length === 1 ? "It holds no samples." : "They hold no samples.";
   return [plot.note, multiDay, empty].filter(Boolean).join(" ");
@@ -157,7 +158,7 @@ export function statisticsFigures(plot, points) {
     const extreme = (v) => (common ? valueText(v, common) : String(v));
     fields.minimum = extreme(statistics.minimum);
     fields.maximum = extreme(statistics.maximum);
-    fields.mean = `${numberText(statistics.mean)}${common?.unit ? ` ${common.unit}` : ""}`;
+    fields.mean = meanText(statistics.mean, common);
   }
   return {fields, statistics, common};
 }

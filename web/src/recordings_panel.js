@@ -5,7 +5,7 @@
 // change of the chosen recordings.
 
 import {createList, plural} from "./list.js";
-import {ListedRecording} from "./listing.js";
+import {ListedRecording, numberRows} from "./listing.js";
 import {noSelection, only, extend, toggle, sameIndices, afterKey, afterClick} from "./selection.js";
 
 // The most recordings plotted at once: about 450,000 points.
@@ -24,6 +24,7 @@ export function createRecordingsPanel({chosen, clicked}) {
     clicked();
   });
   let recordings = [];
+  let rowsListed = 0;  // logger.csv's rows of the recordings listed
   let selection = noSelection;
   let renderPending = false;
 
@@ -77,6 +78,7 @@ export function createRecordingsPanel({chosen, clicked}) {
     // A new file: no recordings, none chosen.
     clear() {
       recordings = [];
+      rowsListed = 0;
       selection = noSelection;
       box.removeAttribute("aria-activedescendant");
       message.textContent = "";
@@ -87,6 +89,7 @@ export function createRecordingsPanel({chosen, clicked}) {
     // complete (shown()); a hidden list is not laid out again for every
     // slice.
     add(listing) {
+      rowsListed = numberRows(listing, rowsListed);
       for (let i = 0; i < listing.recordings.length / 3; i++) recordings.push(new ListedRecording(listing, i));
     },
     // Every recording listed: the list shown, with the first chosen.

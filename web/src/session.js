@@ -15,6 +15,7 @@
 // given to createSession().
 
 import {slicesOf, readBlocks} from "./reading.js";
+import {blocksAsListed} from "./listing.js";
 
 // Slices read ahead of the worker's answers: one listed while the next is
 // read and given over.
@@ -35,6 +36,34 @@ export function readFailure(error) {
   return `The file could not be read: ${(error && error.message) || error}`;
 }
 
+// The failure of a plot's read of a file changed since it was listed: its
+// blocks would mix the listed recordings with bytes written since, so only
+// choosing it again mends it. Its message is said for people.
+export class FileChanged extends Error {
+  constructor(file) {
+    super(`${file.name} changed since it was read: choose it again.`);
+    this.name = "FileChanged";
+  }
+}
+
+// The blocks of `file` listed as `recordings` (ListedRecording, in file
+// order), read for a plot; `listedAs` the file's {size, lastModified} when it
+// was chosen. Throws FileChanged when the file changed since: a size or time
+// the browser gives otherwise now, a read refused as NotReadableError (how
+// Chromium refuses a file changed under its File), or blocks that are no
+// longer the recordings listed (an engine that reads the new bytes).
+export async function readListedBlocks(file, listedAs, recordings) {
+  if (file.size !== listedAs.size || file.lastModified !== listedAs.lastModified) throw new FileChanged(file);
+  let blocks;
+  try {
+    blocks = await readBlocks(file, recordings.map((recording) => recording.offset));
+  } catch (error) {
+    throw error?.name === "NotReadableError" ? new FileChanged(file) : error;
+  }
+  if (!blocksAsListed(blocks, recordings)) throw new FileChanged(file);
+  return blocks;
+}
+
 // `startWorker()` makes a worker (postMessage, terminate, onmessage,
 // onerror). The page is told, for the file shown only:
 //   started(file)      a file replaced the last: everything of that one goes
@@ -53,6 +82,7 @@ export function createSession({startWorker, started, progress, listed, allListed
   const warmed = new WeakSet();
   let number = 0;        // the number of the file shown; its worker's messages carry it
   let source = null;     // the File shown
+  let listedAs = null;   // its size and time when chosen
   let csv = null;        // its logger.csv, once made
   let answers = 0;       // slices the worker has listed
   let madeSlices = 0;    // slices the worker has made into logger.csv
@@ -100,6 +130,7 @@ export function createSession({startWorker, started, progress, listed, allListed
     wake();  // waits of the last file's passes end
     csv = null;
     source = file;
+    listedAs = {size: file.size, lastModified: file.lastModified};
     listedAll = false;
     started(file);
     try {
@@ -181,8 +212,9 @@ export function createSession({startWorker, started, progress, listed, allListed
     start,
     receive,
     fail,
-    // The blocks of the file shown at `offsets` (see readBlocks()).
-    readBlocks: (offsets) => readBlocks(source, offsets),
+    // The blocks of the file shown listed as `recordings` (see
+    // readListedBlocks()).
+    readBlocks: (recordings) => readListedBlocks(source, listedAs, recordings),
     requestRows,
     number: () => number,
     file: () => source,

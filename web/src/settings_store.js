@@ -16,9 +16,19 @@ export function settingKey(recording, scope) {
 // within a try, since a browser may refuse a page its storage outright):
 // storage that refuses them, or holds what is no settings file, gives
 // none. `refused()` is called when a change could not be kept there (it
-// still holds for the page).
-export function createSettingsStore(storage, refused = () => {}) {
+// still holds for the page). Another tab's save, told as a "storage"
+// event on `events` (the page's window), is taken as this page's settings,
+// so that its next save keeps them; `changedElsewhere()` is then called.
+export function createSettingsStore(storage, refused = () => {}, {events = null, changedElsewhere = () => {}} = {}) {
   let settings = load();
+  // The other tab keeps them all (its own as well as this page's, taken the
+  // same way), so they replace this page's: its removals hold too. A null
+  // key is the storage emptied.
+  events?.addEventListener("storage", (event) => {
+    if (event.key !== storageKey && event.key !== null) return;
+    settings = load();
+    changedElsewhere();
+  });
 
   function load() {
     try {

@@ -54,6 +54,16 @@ export function valueText(value, setting, withUnit = true) {
   return withUnit && setting && setting.unit ? `${text} ${setting.unit}` : text;
 }
 
+// A mean of converted values as text: the values' decimals and one more,
+// that last dropped when it is 0, so that it reads beside them; no "-0".
+export function meanText(mean, setting, withUnit = true) {
+  const decimals = decimalsOf(setting);
+  let text = mean.toFixed(decimals + 1);
+  if (text.endsWith("0")) text = text.slice(0, decimals === 0 ? -2 : -1);
+  if (Number(text) === 0) text = text.replace("-", "");
+  return withUnit && setting && setting.unit ? `${text} ${setting.unit}` : text;
+}
+
 // The formula as a sentence for exports and the report.
 export function formulaText(setting) {
   if (!setting) return "values are the logger's raw samples";

@@ -43,7 +43,7 @@ function scope() {
 
 // The panel over `storage()` (localStorage: see createSettingsStore()).
 // `target()` is the recording the form edits (the first shown, or null),
-// `changed()` is called once a setting changed. Returns
+// `changed()` is called once a setting changed, here or in another tab. Returns
 // settingFor(recording), the setting a recording is shown in, and show(),
 // which fills the form for the target.
 export function createUnitsPanel({storage, target, changed}) {
@@ -52,7 +52,7 @@ export function createUnitsPanel({storage, target, changed}) {
   const importer = document.getElementById("units-import");
   const store = createSettingsStore(storage, () => {
     message.textContent = "The browser keeps no settings for this page; save them as a file.";
-  });
+  }, {events: window, changedElsewhere: () => changed()});
 
   function show() {
     const recording = target();

@@ -1,9 +1,9 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {ListedRecording} from "../src/listing.js";
+import {ListedRecording, numberRows, blocksAsListed} from "../src/listing.js";
 import {stamp, rawStamp} from "./helpers.js";
 import {readBlocks, sliceBytes, blockSize} from "../src/reading.js";
-import {timeStampSize} from "../src/block_layout.js";
+import {timeStampSize, startStampOffset, stopStampOffset, sampleCountOffset} from "../src/block_layout.js";
 import {Converter} from "../worker/converter.js";
 import {listSlice} from "../worker/listing.js";
 
@@ -50,6 +50,21 @@ test("a listed recording's fields come from its own line, numbers and stamps", (
     assert.deepEqual([r.startSeconds, r.stopSeconds], e.seconds, e.line);
     assert.deepEqual([r.startSeconds, r.stopSeconds], e.seconds, `${e.line}, asked again`);
   });
+});
+
+test("a recording's first row in logger.csv follows every row of the recordings before it, across slices", () => {
+  const line = "L,1/1/1 0:0:0,1/1/1 0:0:1";
+  const entry = (rows) => ({line, offset: 0, stated: rows, rows, start: stamp(1, 1, 1, 0, 0, 0), stop: stamp(1, 1, 1, 0, 0, 1)});
+  // Rows of each slice's recordings; a recording without rows takes none.
+  const slices = [[3, 0, 224], [5], [0, 1]];
+  const firstRows = [[1, 4, 4], [228], [233, 233]];
+  let rows = 0;
+  slices.forEach((counts, k) => {
+    const message = listing(counts.map(entry));
+    rows = numberRows(message, rows);
+    assert.deepEqual(counts.map((_, i) => new ListedRecording(message, i).firstRow), firstRows[k], `slice ${k}`);
+  });
+  assert.equal(rows, 233);
 });
 
 // A file of any size whose bytes are made up from where they are: each byte
@@ -130,5 +145,56 @@ test("recordings past 4 GiB are listed at their own offsets, and a plot reads th
         `block at ${offset}`);
     });
     for (const [from, to] of asked) assert.ok(from >= at && to <= at + slice.length, `read ${from} to ${to}`);
+  }
+});
+
+test("blocks read for a plot are the recordings listed only while the file is unchanged", () => {
+  // Two recordings as the worker lists them: a control byte in a header is
+  // listed as "?", a byte past 127 as its Latin-1 character.
+  const start = stamp(14, 1, 13, 9, 30, 5);
+  const stop = stamp(14, 1, 13, 9, 31, 4);
+  const block = (header, count) => {
+    const bytes = new Uint8Array(blockSize);
+    bytes.set(header);
+    bytes.set(start, startStampOffset);
+    bytes.set(stop, stopStampOffset);
+    bytes[sampleCountOffset] = count;
+    return bytes;
+  };
+  const headers = [[..."LoggeAB"].map((c) => c.charCodeAt(0)).concat([0x01, 0x43, 0x7f, 0xe9, 0x47, 0x48]),
+    [..."LoggeNIGHT-01"].map((c) => c.charCodeAt(0))];
+  const message = listing([
+    {line: "LoggeAB?C?\u00e9GH,14/1/13 9:30:5,14/1/13 9:31:4", offset: 0, stated: 3, rows: 3, start, stop},
+    {line: "LoggeNIGHT-01,14/1/13 9:30:5,14/1/13 9:31:4", offset: 4096, stated: 230, rows: 224, start, stop},
+  ]);
+  const recordings = [0, 1].map((i) => new ListedRecording(message, i));
+  const blocks = () => {
+    const bytes = new Uint8Array(2 * blockSize);
+    bytes.set(block(headers[0], 3));
+    bytes.set(block(headers[1], 230), blockSize);
+    bytes.fill(9, blockSize + 40, blockSize + 60);  // samples are not listed
+    return bytes;
+  };
+  assert.ok(blocksAsListed(blocks().buffer, recordings));
+  assert.ok(blocksAsListed(blocks().slice(blockSize).buffer, recordings.slice(1)));
+  assert.ok(!blocksAsListed(blocks().buffer, [...recordings].reverse()), "read in another order");
+  assert.ok(!blocksAsListed(blocks().slice(blockSize).buffer, recordings), "fewer blocks than recordings");
+  // Each change of a listed byte of the second block, and of the first's header.
+  const changes = {
+    "no longer a recording": (b) => { b[blockSize] = 0x6c; },
+    "header text cut short": (b) => { b[blockSize + 9] = 0; },
+    "header not ended by a zero": (b) => { b[blockSize + 13] = 0x20; },
+    "another header": (b) => { b[blockSize + 12] = 0x32; },
+    "a control byte for a listed character": (b) => { b[11] = 0x02; },
+    "a character for a listed control byte": (b) => { b[7] = 0x41; },
+    "another start": (b) => { b[blockSize + startStampOffset + 2] ^= 1; },
+    "another stop": (b) => { b[blockSize + stopStampOffset + 6] ^= 1; },
+    "another stated count": (b) => { b[blockSize + sampleCountOffset] = 224; },
+    "zeros": (b) => { b.fill(0); },
+  };
+  for (const [name, change] of Object.entries(changes)) {
+    const bytes = blocks();
+    change(bytes);
+    assert.ok(!blocksAsListed(bytes.buffer, recordings), name);
   }
 });

@@ -21,7 +21,7 @@ function part(header, offset, start, stop, count, setting = null) {
   const given = recording(start, stop, count);
   const samples = Int8Array.from({length: given.rowCount}, (_, i) => i - 3);
   return {
-    recording: {header, offset, startText: "stored start", stopText: "stored stop", startSeconds: stampSeconds(start),
+    recording: {header, offset, firstRow: 41, startText: "stored start", stopText: "stored stop", startSeconds: stampSeconds(start),
       stopSeconds: stampSeconds(stop)},
     times: recordingTimes(given), samples, setting, rows: given.rows,
     values: setting ? Float64Array.from(samples, (raw) => convert(raw, setting)) : null,
@@ -42,7 +42,10 @@ test("a point's time, readout and table cells: the clock, or elapsed seconds nam
   assert.equal(pointTime(elapsed, 1), "10.00 s of LoggeMORNING");
   assert.equal(pointTime(buildPlot([morning()], true), 1), "10.00 s");
   assert.deepEqual(readoutFields(elapsed, 1), {recording: "LoggeMORNING", sample: "2 of 4",
-    clock: "2014-01-13 09:00:10.00", elapsed: "10.00", value: "4.50 °C (raw -2)", row: "x,10.00,1"});
+    clock: "2014-01-13 09:00:10.00", elapsed: "10.00", value: "4.50 °C (raw -2)", row: "42: x,10.00,1"});
+  // logger.csv's line of the readout's sample: its number, then its text.
+  assert.equal(readoutFields(clock, 6).row, "42: x,10.00,1");
+  assert.equal(readoutFields(clock, 0).row, "41: x,0.00,1");
   assert.deepEqual(readoutFields(clock, 6).value, "-2");
   assert.deepEqual(tableCells(clock, 1), ["LoggeMORNING", "2 of 4", "2014-01-13 09:00:10.00", "10.00", "4.50 °C"]);
   assert.deepEqual(tableCells(clock, 6), ["LoggeNOON", "2 of 2", "2014-01-13 12:00:10.00", "10.00", "-2"]);
@@ -63,6 +66,16 @@ test("caption, note, axis and titles say what is plotted", () => {
   assert.equal(noteText(one), "");
   assert.equal(noteText(buildPlot([empty()], false)), "It holds no samples.");
   assert.match(noteText(buildPlot([morning(), noon()], true)), /^On elapsed seconds the recordings are laid end to end/);
+  // One of several recordings, or two, spanning whole days: the verb and pronouns agree with the count.
+  const rule = "logger.csv's elapsed times count the time of day only.";
+  for (const [long, text] of [
+    [1, `1 recording lasts more than a day by its stamps, and is shown so; ${rule}`],
+    [2, `2 recordings last more than a day by their stamps, and are shown so; ${rule}`],
+  ]) {
+    const plot = buildPlot([morning(), noon(), empty()], false);
+    for (const p of plot.parts.slice(0, long)) p.times.multiDay = true;
+    assert.ok(noteText(plot).endsWith(text), noteText(plot));
+  }
   // [parts, label, limits]
   const axes = [
     [[morning()], "value", null],
@@ -105,6 +118,9 @@ test("statistics of the range: extremes and mean in the common unit, none where 
   assert.deepEqual(statisticsFigures(plot, null).fields, {samples: "0", interval: "–", first: "–", last: "–",
     minimum: "–", maximum: "–", mean: "–"});
   assert.equal(statisticsFigures(plot, {from: 1, to: 0}).statistics, null);
+  // The mean has the values' decimals and one more at most: 27.25 / 6 in quarters of a degree.
+  const two = buildPlot([morning(celsius), noon(celsius)], false);
+  assert.equal(statisticsFigures(two, all(two)).fields.mean, "4.542 °C");
 });
 
 test("limits and excursions: with a common setting that sets a limit or a temperature", () => {

@@ -1,6 +1,6 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {createSession, slicesAhead, slicesUnmade, spareDelayMs} from "../src/session.js";
+import {createSession, slicesAhead, slicesUnmade, spareDelayMs, readListedBlocks, FileChanged} from "../src/session.js";
 import {sliceBytes} from "../src/reading.js";
 import {slicesListedAhead} from "../worker/scheduler.js";
 
@@ -247,4 +247,33 @@ test("the page gives the worker at least as many slices ahead of the making as i
   // Fewer, and the page would wait for slices made while the worker waited
   // for slices listed: neither would go on.
   assert.ok(slicesUnmade >= slicesListedAhead, `${slicesUnmade} >= ${slicesListedAhead}`);
+});
+
+test("a plot's blocks of a file changed since it was listed are refused as that, other read failures are not", async () => {
+  // Blocks whose first byte is their number; a recording listed holds its
+  // block while that byte is still its number.
+  const listedAs = {size: 8 * 256, lastModified: 1000};
+  const recordings = [2, 5].map((k) => ({offset: k * 256, heldBy: (block) => block[0] === k}));
+  const file = ({size = listedAs.size, lastModified = listedAs.lastModified, refused = null, first = (k) => k} = {}) => ({
+    name: "logger.bin", size, lastModified,
+    slice: (from, to) => ({arrayBuffer: async () => {
+      if (refused) throw new DOMException("refused", refused);
+      const bytes = new Uint8Array(to - from);
+      for (let at = 0; at < bytes.length; at += 256) bytes[at] = first((from + at) / 256);
+      return bytes.buffer;
+    }}),
+  });
+  assert.deepEqual([...new Uint8Array(await readListedBlocks(file(), listedAs, recordings))].filter((b) => b), [2, 5]);
+  const changed = {
+    "another size": file({size: 9 * 256}),
+    "another time": file({lastModified: 2000}),
+    "a read refused as NotReadableError": file({refused: "NotReadableError"}),
+    "other blocks where the recordings were": file({first: (k) => (k === 5 ? 0 : k)}),
+  };
+  for (const [name, f] of Object.entries(changed)) {
+    await assert.rejects(readListedBlocks(f, listedAs, recordings), (error) => error instanceof FileChanged &&
+      error.message === "logger.bin changed since it was read: choose it again.", name);
+  }
+  await assert.rejects(readListedBlocks(file({refused: "NotFoundError"}), listedAs, recordings),
+    (error) => !(error instanceof FileChanged) && error.name === "NotFoundError", "a file moved away");
 });

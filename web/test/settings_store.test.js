@@ -85,3 +85,35 @@ test("storage that refuses, or holds no settings, gives none; a change it refuse
   const stored = memory({text: settingsJson({[loggerKey(wave.header)]: celsius})});
   assert.deepEqual(createSettingsStore(() => stored).settingFor(waveLater), celsius);
 });
+
+test("settings saved in another tab are taken before this one saves, so neither tab's are lost", () => {
+  // Two tabs over one storage: the browser tells each of the other's saves
+  // with a storage event (not of its own).
+  const storage = memory();
+  const windows = [new EventTarget(), new EventTarget()];
+  const taken = [0, 0];
+  const tabs = windows.map((events, k) => createSettingsStore(() => storage, () => {}, {events,
+    changedElsewhere: () => { taken[k] += 1; }}));
+  function save(k, change) {
+    const before = storage.items.get(storageKey) ?? null;
+    change(tabs[k]);
+    windows[1 - k].dispatchEvent(Object.assign(new Event("storage"),
+      {key: storageKey, oldValue: before, newValue: storage.items.get(storageKey) ?? null}));
+  }
+  save(0, (tab) => tab.set(settingKey(wave, "logger"), celsius));
+  assert.deepEqual(tabs[1].settingFor(wave), celsius, "taken on the event");
+  save(1, (tab) => tab.set(settingKey(other, "logger"), kelvin));
+  for (const tab of tabs) assert.deepEqual([tab.settingFor(wave), tab.settingFor(other)], [celsius, kelvin]);
+  // A removal in one tab is taken by the other, not brought back by its next save.
+  save(0, (tab) => tab.remove(settingKey(wave, "logger")));
+  save(1, (tab) => tab.set(settingKey(waveLater, "recording"), kelvin));
+  assert.deepEqual([tabs[0].settingFor(wave), tabs[0].settingFor(waveLater)], [null, kelvin]);
+  assert.deepEqual(taken, [2, 2]);
+  // Another key's change, or this store's storage emptied elsewhere.
+  windows[0].dispatchEvent(Object.assign(new Event("storage"), {key: "something-else", newValue: "{"}));
+  assert.deepEqual(tabs[0].settingFor(other), kelvin);
+  storage.items.clear();
+  windows[0].dispatchEvent(Object.assign(new Event("storage"), {key: null, newValue: null}));
+  assert.equal(tabs[0].settingFor(other), null);
+  assert.deepEqual(taken, [3, 2]);
+});

@@ -1,6 +1,6 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {convert, decimalsOf, valueText, formulaText, checkedSetting, settingsJson, parseSettings, settingFor,
+import {convert, decimalsOf, valueText, meanText, formulaText, checkedSetting, settingsJson, parseSettings, settingFor,
   loggerKey, recordingKey, kelvin, isTemperature, defaultActivationEnergy} from "../src/units.js";
 import {meanKineticKelvin, gasConstant, rangeLimits} from "../src/limits.js";
 
@@ -18,6 +18,13 @@ test("values in a unit: raw × scale + offset, shown with the decimals the scale
   for (const [scale, offset, decimals] of [[1, 0, 0], [0.25, 5, 2], [0.1, 0, 1], [2, -40, 0], [0.5, 0.25, 2],
     [1 / 3, 0, 6], [0.125, 0, 3]]) {
     assert.equal(decimalsOf({scale, offset}), decimals, `${scale} ${offset}`);
+  }
+  // A mean: the values' decimals, and one more when it needs it.
+  const tenths = {scale: 0.1, offset: 0, unit: "bar"};
+  for (const [mean, setting, text] of [[4.541666, celsius, "4.542 °C"], [5, celsius, "5.00 °C"], [4.625, celsius, "4.625 °C"],
+    [4.63, celsius, "4.63 °C"], [-1.5, null, "-1.5"], [-1, null, "-1"], [-4 / 3, null, "-1.3"], [0.26666, tenths, "0.27 bar"],
+    [0.2, tenths, "0.2 bar"], [-0.04, tenths, "-0.04 bar"], [-0.001, null, "0"]]) {
+    assert.equal(meanText(mean, setting), text, `${mean}`);
   }
   assert.equal(formulaText(celsius), "value (°C) = raw × 0.25 + 5");
   assert.equal(formulaText(null), "values are the logger's raw samples");
