@@ -31,7 +31,7 @@
 // ({anchor, focus, indices, first, last}), plot, strokes (the chart's
 // series' colours)}.
 
-import {createSession, FileChanged} from "./session.js";
+import {createSession} from "./session.js";
 import {plotReadFailure} from "./plot_text.js";
 import {createConversionView} from "./conversion_view.js";
 import {createRecordingsPanel} from "./recordings_panel.js";
@@ -92,7 +92,7 @@ const plots = createPlotRequests({
   send: (id, offsets, blocks) => session.requestRows(id, offsets, blocks),
   show: (items, recordings) => viewer.show(items, recordings),
   clear: () => viewer.empty("No recording chosen: click one in the list."),
-  fail: (error) => viewer.empty(error instanceof FileChanged ? error.message : plotReadFailure(error)),
+  fail: (error) => viewer.empty(plotReadFailure(error)),
 });
 
 const session = createSession({

@@ -29,8 +29,10 @@ export function firstPart(plot) {
 // What the plot says in its place when the file could not be read for it
 // (moved, changed or its permission gone since it was chosen): only
 // choosing it again mends that. logger.csv, made or being made, is not
-// touched by it.
+// touched by it. A file changed since it was read (session.js's
+// FileChanged) says so in its own words.
 export function plotReadFailure(error) {
+  if (error?.name === "FileChanged") return error.message;
   return "The file could not be read for the plot: choose it again to plot its recordings. " +
     `The browser said: ${(error && error.message) || error}`;
 }

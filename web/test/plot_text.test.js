@@ -1,4 +1,5 @@
 import {test} from "node:test";
+import {FileChanged} from "../src/session.js";
 import assert from "node:assert/strict";
 import {buildPlot} from "../src/plot_data.js";
 import {recordingTimes} from "../src/recording_times.js";
@@ -94,6 +95,8 @@ test("a plot the file cannot be read for says so, what to do, and the browser's 
     assert.equal(plotReadFailure(error), "The file could not be read for the plot: choose it again to plot its " +
       "recordings. The browser said: gone");
   }
+  assert.equal(plotReadFailure(new FileChanged({name: "logger.bin"})),
+    "logger.bin changed since it was read: choose it again.");
 });
 
 test("statistics of the range: extremes and mean in the common unit, none where units differ, 0 samples with no range", () => {
