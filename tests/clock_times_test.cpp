@@ -75,10 +75,16 @@ std::int64_t days_by_counting(int year, int month, int day) {
   return days + day - 1;
 }
 
-// "YYYY-MM-DD hh:mm:ss" of seconds since 1970 (a clock has no zone: UTC's
-// rules are its rules), with ".hh" when hundredths are given.
+// "YYYY-MM-DD hh:mm:ss" of hundredths since 1970 (a clock has no zone: UTC's
+// rules are its rules), with ".hh" when with_hundredths. Before 1970 the
+// hundredths are negative and count back: -50 is 1969-12-31 23:59:59.50.
 std::string clock_text(std::int64_t hundredths, bool with_hundredths) {
   std::int64_t seconds = hundredths / 100;
+  std::int64_t fraction = hundredths % 100;
+  if (fraction < 0) {
+    fraction += 100;
+    --seconds;
+  }
   std::int64_t days = seconds / seconds_per_day;
   std::int64_t rest = seconds % seconds_per_day;
   if (rest < 0) {
@@ -96,7 +102,7 @@ std::string clock_text(std::int64_t hundredths, bool with_hundredths) {
                 static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
   std::string result = text;
   if (with_hundredths) {
-    std::snprintf(text, sizeof text, ".%02d", static_cast<int>(hundredths % 100));
+    std::snprintf(text, sizeof text, ".%02d", static_cast<int>(fraction));
     result += text;
   }
   return result;

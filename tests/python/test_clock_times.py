@@ -56,6 +56,7 @@ def test_clock_times(k, read):
     assert listed["clock_span"] == float(case["span"])
     assert same_time(listed["start"], case["start_time"])
     assert same_time(listed["stop"], case["stop_time"])
+    assert listed["count"] == int(case["count"])
     assert listed["samples"] == min(int(case["count"]), 224)
 
     own = by_recording.get(k)

@@ -34,6 +34,41 @@ function sharedCases() {
 const tableStamp = (text) => rawStamp(...text.split(" ").map((hex) => parseInt(hex, 16)));
 const orNull = (field) => (field === "-" ? null : field);
 
+// An elapsed time as the program writes it, done slowly: the double to 17
+// significant digits, and that digit string rounded at the second decimal,
+// a following 5 or more away from zero.
+function programElapsedText(elapsed) {
+  const sign = elapsed < 0 || Object.is(elapsed, -0) ? "-" : "";
+  const [mantissa, exponent] = Math.abs(elapsed).toExponential(16).split("e");
+  const digits = BigInt(mantissa.replace(".", ""));  // |elapsed| = digits * 10^(exponent - 16)
+  const shift = Number(exponent) - 14;  // hundredths = digits * 10^shift
+  let hundredths = digits * 10n ** BigInt(Math.max(shift, 0));
+  if (shift < 0) {
+    const divisor = 10n ** BigInt(-shift);
+    hundredths = digits / divisor + (2n * (digits % divisor) >= divisor ? 1n : 0n);
+  }
+  return `${sign}${hundredths / 100n}.${String(hundredths % 100n).padStart(2, "0")}`;
+}
+
+test("the slow elapsed text rounds as the program does", () => {
+  for (const [elapsed, text] of [[0, "0.00"], [0.125, "0.13"], [0.375, "0.38"], [0.875, "0.88"], [2.5, "2.50"],
+    [28671.428571428572, "28671.43"], [1e-9, "0.00"], [-0.005, "-0.01"], [-1e-9, "-0.00"], [604066, "604066.00"]]) {
+    assert.equal(programElapsedText(elapsed), text, String(elapsed));
+  }
+});
+
+// logger.csv's rows of a recording as the program writes them: the elapsed
+// times the running sum of the interval.
+function programRows(given) {
+  const texts = [];
+  let elapsed = 0;
+  for (let i = 0; i < given.rowCount; i++) {
+    texts.push(programElapsedText(elapsed));
+    elapsed += given.interval;
+  }
+  return {texts, rows: rowsText("x", texts)};
+}
+
 test("the shared table of clock times: dates, the multi-day rule, and logger.csv's times otherwise", () => {
   const cases = sharedCases();
   assert.ok(cases.length >= 30);
@@ -41,13 +76,12 @@ test("the shared table of clock times: dates, the multi-day rule, and logger.csv
     const start = tableStamp(c.start), stop = tableStamp(c.stop), count = Number(c.count);
     const given = recording(start, stop, count);
     assert.equal(given.duration, Number(c.duration), c.case);
-    // logger.csv's last elapsed text as the program writes it (the helper's
-    // toFixed rounds some near ties otherwise).
-    if (given.rowCount > 0) {
-      const texts = [...csvHundredths(given.rows, given.rowCount)].map(elapsedText);
-      texts[texts.length - 1] = c.last_elapsed;
-      given.rows = rowsText("x", texts);
-    }
+    assert.equal(given.rowCount, Math.min(count, 224), c.case);
+    // logger.csv's rows as the program writes them (the helper's toFixed
+    // rounds some near ties otherwise), checked against the table.
+    const {texts, rows} = programRows(given);
+    given.rows = rows;
+    assert.equal(texts.length ? texts.at(-1) : "-", c.last_elapsed, c.case);
     const times = recordingTimes(given);
     assert.equal(times.multiDay, c.multi_day === "yes", c.case);
     assert.equal(times.span, Number(c.span), c.case);
