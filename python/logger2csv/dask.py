@@ -2,99 +2,217 @@
 
 Imported on its own (`import logger2csv.dask`), so that logger2csv itself
 needs no Dask.
+
+Cost per file stays the same however many files there are: a partition's
+task carries its own file's path, size and modification time and nothing of
+the other files, and its frame's `file` categorical holds that one path. The
+`file` categories are therefore unknown to the collection until computed
+(see read_loggers()).
+
+A file is read as it was when the frame was made: its size and modification
+time then are part of its tasks' names, so that a file changed since gives
+new names (and is read anew by a frame made after the change), and every
+task that reads a file checks them before and after reading, so that a
+frame made before a change raises FileChangedError rather than give rows of
+two versions of one file.
 """
 
+import collections.abc
+import datetime
 import glob as _glob
+import io
 import os
+import warnings
 
 import dask
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
 
-from . import _library, _reader
+import logger2csv
+
+from . import _library
 from ._library import BLOCK_SIZE
 
-__all__ = ["read_loggers"]
+__all__ = ["read_loggers", "FileChangedError"]
+
+
+class FileChangedError(OSError):
+    """A file was changed, shortened or replaced after the frame that reads it
+    was made: reading it now would give rows of another version of it, or of
+    two versions. Making the frame again reads it as it is then."""
+
+
+# -- The files ---------------------------------------------------------------
 
 
 def _paths(paths_or_glob):
-    if isinstance(paths_or_glob, (str, os.PathLike)):
-        pattern = os.fspath(paths_or_glob)
-        if isinstance(pattern, bytes):
-            pattern = os.fsdecode(pattern)
+    if isinstance(paths_or_glob, (str, bytes, os.PathLike)):
+        pattern = os.fsdecode(paths_or_glob)
         paths = sorted(path for path in _glob.glob(pattern, recursive=True) if not os.path.isdir(path))
         if not paths:
             raise FileNotFoundError(f"logger2csv: no file matches {pattern}")
-        return paths
-    paths = [os.fsdecode(path) for path in paths_or_glob]
-    if not paths:
-        raise ValueError("logger2csv: no files given")
+    else:
+        paths = [os.fsdecode(path) for path in paths_or_glob]
+        if not paths:
+            raise ValueError("logger2csv: no files given")
+    seen = set()
+    for path in paths:
+        if path in seen:
+            raise ValueError(f"logger2csv: {path} is given more than once; its rows would be read twice")
+        seen.add(path)
+        # os.fsdecode() keeps the bytes of a name that is not UTF-8 as lone
+        # surrogates, which the file column would then carry into every
+        # CSV, Parquet file or print of it that cannot encode them.
+        try:
+            path.encode("utf-8")
+        except UnicodeEncodeError:
+            raise ValueError(f"logger2csv: the path {os.fsencode(path)!r} is not UTF-8, and the file column "
+                             "holds paths as text: rename the file or its folder") from None
     return paths
 
 
-def _meta(files, tz):
-    """The empty frame that every partition's frame matches: the file column
-    with every path as its categories, then read_logger()'s columns, the
-    header's categories unknown until read."""
-    rows = _reader.read_logger(b"", tz=tz)
-    rows.insert(0, "file", pd.Categorical([], categories=files))
-    return dd.utils.clear_known_categories(rows, cols=["header"])
+def _version(path):
+    """(size, modification time in ns) of a file as it is now."""
+    status = os.stat(path)  # FileNotFoundError and the like name the path
+    return status.st_size, status.st_mtime_ns
+
+
+def _check_unchanged(path, file, version):
+    status = os.fstat(file.fileno())
+    if (status.st_size, status.st_mtime_ns) != tuple(version):
+        raise FileChangedError(
+            f"logger2csv: {path} changed after the frame was made: it had {version[0]} bytes, modified at "
+            f"{pd.Timestamp(version[1], unit='ns')} UTC, and has {status.st_size}, modified at "
+            f"{pd.Timestamp(status.st_mtime_ns, unit='ns')} UTC; make the frame again to read it as it is now")
+
+
+class _Named(io.BytesIO):
+    """Bytes read from a file, named by its path for the reader's messages
+    and warnings."""
+
+    def __init__(self, data, name):
+        super().__init__(data)
+        self.name = name
+
+
+def _read_blocks(path, version, first_block, blocks):
+    """`blocks` blocks of a file from `first_block`, as it was at `version`;
+    the last piece of a file also has the bytes after its last whole block,
+    so that the reader sees them. Named by the path and the blocks."""
+    size = version[0]
+    begin = first_block * BLOCK_SIZE
+    end = size if (first_block + blocks) * BLOCK_SIZE >= size // BLOCK_SIZE * BLOCK_SIZE \
+        else (first_block + blocks) * BLOCK_SIZE
+    with open(path, "rb") as file:
+        _check_unchanged(path, file, version)
+        file.seek(begin)
+        data = file.read(max(end - begin, 0))
+        _check_unchanged(path, file, version)
+    if len(data) != max(end - begin, 0):
+        raise FileChangedError(f"logger2csv: {path} became shorter while it was read")
+    last = first_block + max(end - begin, 0) // BLOCK_SIZE - 1
+    return _Named(data, f"{path} (blocks {first_block} to {last})")
+
+
+# -- Time zones ----------------------------------------------------------------
+
+
+def _checked_zone(zone, what):
+    """A time zone as read_logger() takes it: a name pandas knows or a
+    tzinfo. `what` says where it came from, for the message."""
+    if isinstance(zone, datetime.tzinfo):
+        return zone
+    if not isinstance(zone, str):
+        raise TypeError(f"logger2csv: {what} must be a time zone's name or a tzinfo, not {zone!r}")
+    if not zone.strip():
+        raise ValueError(f"logger2csv: {what} is no time zone: {zone!r}")
+    try:
+        pd.Timestamp(0).tz_localize(zone)
+    except Exception as error:
+        raise ValueError(f"logger2csv: {what} is no time zone: {zone!r} ({type(error).__name__}: {error})") \
+            from None
+    return zone
+
+
+def _zones(tz, files):
+    """The zone of each file, and whether the times are then made UTC (a
+    zone per file)."""
+    if tz is None:
+        return [None] * len(files), False
+    if isinstance(tz, collections.abc.Mapping):
+        given = {os.fsdecode(key): zone for key, zone in tz.items()}
+        absolute = {os.path.abspath(key): zone for key, zone in given.items()}
+        zones = []
+        for path in files:
+            if path in given:
+                zone = given[path]
+            elif os.path.abspath(path) in absolute:
+                zone = absolute[os.path.abspath(path)]
+            else:
+                raise ValueError(f"logger2csv: tz has no time zone for {path}")
+            zones.append(_checked_zone(zone, f"tz for {path}"))
+        return zones, True
+    if callable(tz) and not isinstance(tz, datetime.tzinfo):
+        return [_checked_zone(tz(path), f"tz({path!r})") for path in files], True
+    return [_checked_zone(tz, "tz")] * len(files), False
+
+
+# -- Partitions --------------------------------------------------------------
+
+
+def _meta(utc, zone, options):
+    """The empty frame that every partition's frame matches: the file column,
+    then read_logger()'s columns; the categories of file and header unknown
+    until read."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # an empty source is no news here
+        rows = logger2csv.read_logger(_Named(b"", "<meta>"), tz=None if utc else zone, **options)
+    if utc:
+        rows["time"] = rows["time"].dt.tz_localize("UTC")
+    rows.insert(0, "file", pd.Categorical([]))
+    return dd.utils.clear_known_categories(rows, cols=["file", "header"])
 
 
 class _Piece:
-    """Reads one partition: a file, or `blocks` blocks of it from
-    `first_block` (blocks None: the whole file)."""
+    """Reads one partition. Its part: (path, (size, mtime_ns), zone,
+    first_block, blocks), blocks None for the whole file; the rest of the
+    options are the same for every part, and kept here once."""
 
-    def __init__(self, files, options):
-        self.files = files
+    def __init__(self, options, utc):
         self.options = options
+        self.utc = utc
 
     def __call__(self, part):
-        file, first_block, blocks = part
-        path = self.files[file]
+        path, version, zone, first_block, blocks = part
         if blocks is None:
-            rows = _reader.read_logger(path, **self.options)
+            with open(path, "rb") as file:
+                _check_unchanged(path, file, version)
+                rows = logger2csv.read_logger(file, tz=zone, **self.options)
+                _check_unchanged(path, file, version)
         else:
             # Numbered from 0 in the piece: see _renumber().
-            rows = _reader.read_logger(_read_blocks(path, first_block, blocks), **self.options)
-        rows.insert(0, "file", pd.Categorical.from_codes(np.full(len(rows), file, dtype=np.int32),
-                                                         categories=self.files))
+            rows = logger2csv.read_logger(_read_blocks(path, version, first_block, blocks), tz=zone, **self.options)
+        if self.utc:
+            rows["time"] = rows["time"].dt.tz_convert("UTC")
+        rows.insert(0, "file", pd.Categorical.from_codes(np.zeros(len(rows), dtype=np.int8), categories=[path]))
         return rows
 
 
-class _Blocks(bytes):
-    """Blocks of a file, named by its path for the reader's messages."""
-
-    name = None
-
-
-def _read_blocks(path, first_block, blocks):
-    with open(path, "rb") as file:
-        file.seek(first_block * BLOCK_SIZE)
-        piece = _Blocks(file.read(blocks * BLOCK_SIZE))
-    piece.name = path
-    return piece
-
-
-def _count_recordings(path, first_block, blocks):
+def _count_recordings(path, version, first_block, blocks):
     """How many recordings `blocks` blocks of a file hold from `first_block`."""
-    data = np.frombuffer(_read_blocks(path, first_block, blocks), dtype=np.uint8)
+    data = np.frombuffer(_read_blocks(path, version, first_block, blocks).getbuffer(), dtype=np.uint8)
     return int(_library.lib.logger2csv_list(data.ctypes.data, len(data), first_block, None, 0))
 
 
-def _offsets(counts, parts):
-    """For each partition, the recordings of its file before it: the counts
-    of the pieces before it (`counts` has one for each piece that another
-    follows)."""
-    offsets, taken, previous_file = [], iter(counts), None
-    for file, first_block, _ in parts:
-        if file != previous_file or first_block == 0:
-            before = 0
-        else:
-            before += next(taken)
+def _offsets(counts, starts):
+    """For each partition, the recordings of its file before it: `starts`
+    says for each whether it starts its file; `counts` has the count of each
+    piece that another of its file follows, in order."""
+    offsets, taken, before = [], iter(counts), 0
+    for starts_file in starts:
+        before = 0 if starts_file else before + next(taken)
         offsets.append(before)
-        previous_file = file
     return offsets
 
 
@@ -112,50 +230,60 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
 
     `paths_or_glob` is a glob pattern (** reaches into subdirectories) or a
     list of paths. Columns: `file` (category, the path as given or matched),
-    then read_logger()'s: recording, header, time, elapsed, value; `tz`,
-    `ambiguous` and `nonexistent` as for read_logger() (for every file alike).
+    then read_logger()'s: recording, header, time, elapsed, value.
+
+    `tz` is one time zone for every file, as for read_logger(); or a zone per
+    file: a mapping from path to zone, or a function of the path (a str, as
+    in the file column) that returns it; the times are then in UTC.
+    `ambiguous` and `nonexistent` are as for read_logger(), for every file.
 
     One partition per file, or with `blocks_per_partition` one per that many
     blocks of a file (256 bytes each), so that a large file is read by several
     workers; a recording's rows are never split, since a block holds all of
-    them. Building the frame reads no file: only with blocks_per_partition are
-    their sizes looked up (a file that is missing then raises
-    FileNotFoundError at once); otherwise a missing file raises it when the
-    frame is computed. A path given twice raises ValueError.
+    them.
+
+    The files' sizes and modification times are looked up now (a missing file
+    raises FileNotFoundError) and name the tasks; a file changed since raises
+    FileChangedError when it is read. A path given twice, or one that is not
+    UTF-8, raises ValueError.
+
+    The `file` categories are unknown until computed: each partition's frame
+    has only its own file's path among them, and the computed frame has every
+    file's, in the order of the files.
     """
     files = _paths(paths_or_glob)
-    if len(set(files)) != len(files):
-        twice = next(path for k, path in enumerate(files) if path in files[:k])
-        raise ValueError(f"logger2csv: {twice} is given more than once; its rows would be read twice")
     if blocks_per_partition is not None:
         if isinstance(blocks_per_partition, bool) or not isinstance(blocks_per_partition, (int, np.integer)) \
                 or blocks_per_partition < 1:
             raise ValueError(f"logger2csv: blocks_per_partition must be a whole number from 1, "
                              f"not {blocks_per_partition!r}")
         blocks_per_partition = int(blocks_per_partition)
+    zones, utc = _zones(tz, files)
+    options = {"ambiguous": ambiguous, "nonexistent": nonexistent}
     parts = []
-    for index, path in enumerate(files):
-        if blocks_per_partition is None:
-            parts.append((index, 0, None))
-            continue
-        blocks = os.stat(path).st_size // BLOCK_SIZE
-        if blocks <= blocks_per_partition:
-            parts.append((index, 0, None))
+    for path, zone in zip(files, zones):
+        version = _version(path)
+        blocks = version[0] // BLOCK_SIZE
+        if blocks_per_partition is None or blocks <= blocks_per_partition:
+            parts.append((path, version, zone, 0, None))
         else:
-            parts.extend((index, first, blocks_per_partition) for first in range(0, blocks, blocks_per_partition))
-    meta = _meta(files, tz)
-    options = {"tz": tz, "ambiguous": ambiguous, "nonexistent": nonexistent}
-    rows = dd.from_map(_Piece(files, options), parts, meta=meta, label="read-loggers",
-                       token=dask.base.tokenize(files, options, parts), enforce_metadata=False)
+            parts.extend((path, version, zone, first, blocks_per_partition)
+                         for first in range(0, blocks, blocks_per_partition))
+    meta = _meta(utc, zones[0], options)
+    # The parts hold each file's path, size and modification time: the
+    # tasks' names follow the files' versions.
+    token = dask.base.tokenize(parts, options, utc)
+    rows = dd.from_map(_Piece(options, utc), parts, meta=meta, label="read-loggers", token=token,
+                       enforce_metadata=False)
     followed = [part for part, after in zip(parts, parts[1:] + [None])
-                if after is not None and after[0] == part[0] and after[1] != 0]
+                if after is not None and after[0] == part[0] and after[3] != 0]
     if not followed:
         return rows
     # A piece after the first of its file numbers its recordings after those
     # of the pieces before it, which are counted by tasks of their own: each
     # block is then read twice in all, rather than every piece reading all
     # the blocks before it.
-    counts = [dask.delayed(_count_recordings, pure=True)(files[file], first, blocks)
-              for file, first, blocks in followed]
-    offsets = dask.delayed(_offsets, pure=True)(counts, parts)
-    return rows.map_partitions(_renumber, offsets, meta=meta, align_dataframes=False)
+    counts = [dask.delayed(_count_recordings, pure=True)(path, version, first, blocks)
+              for path, version, _, first, blocks in followed]
+    offsets = dask.delayed(_offsets, pure=True)(counts, [part[3] == 0 for part in parts])
+    return rows.map_partitions(_renumber, offsets, meta=meta, align_dataframes=False, enforce_metadata=False)

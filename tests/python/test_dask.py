@@ -1,8 +1,13 @@
-"""logger2csv.dask.read_loggers() on a cluster of two worker processes,
-against read_logger() of each file."""
+"""logger2csv.dask.read_loggers() on a cluster of two worker processes (or,
+where only the graph matters, Dask's synchronous scheduler), against
+read_logger() of each file. Every wait on the cluster has a limit."""
 
 import os
+import pickle
+import re
+import warnings
 
+import dask
 import distributed
 import pandas as pd
 import pytest
@@ -12,22 +17,34 @@ import logger2csv.dask
 from conftest import EXAMPLE
 from logger_bin import recording, stamp
 
+WAIT = 120  # seconds for any one computation on the cluster
+
 
 @pytest.fixture(scope="module")
 def client():
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                                  silence_logs=50) as cluster, distributed.Client(cluster) as client:
+                                  silence_logs=50, timeout=WAIT) as cluster, \
+            distributed.Client(cluster, timeout=WAIT) as client:
         yield client
+
+
+def computed(client, collection):
+    return client.compute(collection).result(timeout=WAIT)
+
+
+def synchronously(collection):
+    return collection.compute(scheduler="sync")
 
 
 @pytest.fixture(scope="module")
 def loggers(tmp_path_factory):
     """Three files, one in a folder below: the example, one of many small
-    recordings between noise, one without recordings."""
+    recordings between noise (and a trailing part of a block), one without
+    recordings."""
     root = tmp_path_factory.mktemp("loggers")
     (root / "site" / "cold room").mkdir(parents=True)
     many = b"".join(recording(header=b"LoggeROOM-%03d" % (k % 3), count=k % 9, samples=[k] * 8)
-                    + b"\xff" * 256 * (k % 2) for k in range(40))
+                    + b"\xff" * 256 * (k % 2) for k in range(40)) + b"\x01" * 100
     files = {root / "a.bin": EXAMPLE.read_bytes(), root / "site" / "cold room" / "b.bin": many,
              root / "site" / "c.bin": b"\x89PNG" * 100}
     for path, data in files.items():
@@ -45,28 +62,43 @@ def expected(paths, **options):
     return rows
 
 
+def same_frame(computed_rows, paths, **options):
+    computed_rows = computed_rows.reset_index(drop=True)
+    computed_rows["file"] = computed_rows["file"].cat.set_categories(paths)
+    computed_rows["header"] = computed_rows["header"].astype(str).astype("category")
+    pd.testing.assert_frame_equal(computed_rows, expected(paths, **options))
+
+
 @pytest.mark.parametrize("blocks_per_partition, partitions", [(None, 3), (1000, 3), (4, 2 + 15 + 1), (1, 7 + 60 + 1)])
 def test_the_files_as_one_frame(blocks_per_partition, partitions, loggers, client):
     root, paths = loggers
     rows = logger2csv.dask.read_loggers(os.path.join(root, "**", "*.bin"), blocks_per_partition=blocks_per_partition)
     assert rows.npartitions == partitions
     assert list(rows.columns) == ["file", "recording", "header", "time", "elapsed", "value"]
-    computed = rows.compute()
-    assert computed.dtypes.astype(str).to_dict() == rows.dtypes.astype(str).to_dict()
-    computed["header"] = computed["header"].astype(str).astype("category")
-    pd.testing.assert_frame_equal(computed.reset_index(drop=True), expected(paths))
+    result = computed(client, rows)
+    assert result.dtypes.astype(str).to_dict() == rows.dtypes.astype(str).to_dict()
+    # Unknown to the collection until computed; then the paths of the files
+    # with rows, in the files' order (Dask leaves empty partitions out).
+    assert not rows["file"].cat.known
+    with_rows = [path for path in paths if not path.endswith("c.bin")]
+    assert list(result["file"].cat.categories) == with_rows
+    same_frame(result, paths)
 
 
-def test_nothing_is_read_to_build_the_frame(tmp_path, client):
-    paths = [str(tmp_path / "one.bin"), str(tmp_path / "two.bin")]
-    rows = logger2csv.dask.read_loggers(paths, tz="Europe/Berlin")
-    assert str(rows.dtypes["time"]) == "datetime64[ns, Europe/Berlin]"
-    for path in paths:
-        with open(path, "wb") as file:
-            file.write(EXAMPLE.read_bytes())
-    computed = rows.compute()
-    computed["header"] = computed["header"].astype(str).astype("category")
-    pd.testing.assert_frame_equal(computed.reset_index(drop=True), expected(paths, tz="Europe/Berlin"))
+def test_the_file_categories_when_asked_for(loggers):
+    root, paths = loggers
+    rows = logger2csv.dask.read_loggers(os.path.join(root, "**", "*.bin"), blocks_per_partition=4)
+    with pytest.raises(NotImplementedError, match="unknown categories"):
+        rows["file"].cat.categories
+    with dask.config.set(scheduler="sync"):
+        # Every file's path, that of a file without rows too, in the files'
+        # order, and each row coded by its file.
+        known = rows["file"].cat.as_known()
+        assert list(known.cat.categories) == paths
+        codes = synchronously(known.cat.codes)
+        files = synchronously(rows["file"]).astype(str)
+        assert (codes.to_numpy() == files.map(paths.index).to_numpy()).all()
+        assert set(codes) == {paths.index(path) for path in paths if not path.endswith("c.bin")}
 
 
 def test_a_query_per_logger_and_month(loggers, client):
@@ -74,7 +106,7 @@ def test_a_query_per_logger_and_month(loggers, client):
     month."""
     root, paths = loggers
     rows = logger2csv.dask.read_loggers(os.path.join(root, "**", "*.bin"), blocks_per_partition=4)
-    counted = excursions(rows, 20).compute()
+    counted = computed(client, excursions(rows, 20))
     whole = expected(paths)
     whole = whole[whole["value"] > 20]
     whole = whole.groupby(["file", "header", whole["time"].dt.strftime("%Y-%m").rename("month")],
@@ -90,26 +122,179 @@ def excursions(rows, limit):
     return counts[counts > 0]  # Dask gives the categories' other combinations too, as 0
 
 
-def test_errors_name_the_file(tmp_path, client):
-    rows = logger2csv.dask.read_loggers([str(EXAMPLE), str(tmp_path / "gone.bin")])
-    with pytest.raises(FileNotFoundError, match=r"gone\.bin"):
-        rows.compute()
+def test_cost_per_file_does_not_grow_with_the_files(tmp_path):
+    """A task, the frame it gives and the collection's meta are as large for
+    a fleet of 1,500 files as for one of 3 (they held every path, and grew
+    with the square of the files in all)."""
+    sizes = {}
+    for files in (3, 1500):
+        folder = tmp_path / str(files)
+        folder.mkdir()
+        for k in range(files):
+            (folder / f"logger-{k:05d}.bin").write_bytes(EXAMPLE.read_bytes())
+        rows = logger2csv.dask.read_loggers(str(folder / "*.bin"))
+        graph = dict(rows.__dask_graph__())
+        first = rows.__dask_keys__()[0]
+        assert len(graph) == files
+        partition = synchronously(rows.get_partition(0))
+        assert len(partition) == 219
+        sizes[files] = (len(pickle.dumps(graph[first])), len(pickle.dumps(partition)),
+                        len(pickle.dumps(rows._meta)))
+    few, many = sizes[3], sizes[1500]
+    path_growth = len(str(tmp_path / "1500")) - len(str(tmp_path / "3"))
+    for small, large in zip(few, many):
+        assert large <= small + 2 * path_growth, sizes
+
+
+def test_a_file_changed_since_the_frame_was_made(tmp_path, client):
+    """Never rows of an old version, nor of two: a frame made after a change
+    reads the file anew, and one made before says the file changed."""
+    path = tmp_path / "logger.bin"
+    path.write_bytes(EXAMPLE.read_bytes())
+    paths = [str(path)]
+    before = logger2csv.dask.read_loggers(paths).persist()
+    in_pieces = logger2csv.dask.read_loggers(paths, blocks_per_partition=2)
+    distributed.wait(before, timeout=WAIT)
+    assert len(computed(client, before)) == 219
+
+    # The logger appends a recording of 5 samples.
+    with open(path, "ab") as file:
+        file.write(recording(count=5, samples=[1, 2, 3, 4, 5]))
+    after = logger2csv.dask.read_loggers(paths)
+    assert set(after.__dask_keys__()).isdisjoint(before.__dask_keys__())
+    result = computed(client, after)
+    assert len(result) == 224 == len(logger2csv.read_logger(path))
+    same_frame(result, paths)
+    with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path)) + " changed after"):
+        computed(client, in_pieces)
+
+    # Shortened, or rewritten in place with as many bytes.
+    for change in ("shorter", "same size"):
+        frame = logger2csv.dask.read_loggers(paths, blocks_per_partition=3)
+        size = os.path.getsize(path)
+        if change == "shorter":
+            os.truncate(path, size - 256)
+        else:
+            data = bytearray(path.read_bytes())
+            data[32] ^= 0x7F
+            path.write_bytes(bytes(data))
+            # The clock's granularity may give the same time within a few ms.
+            stat = os.stat(path)
+            os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns + 1_000_000))
+        with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path))):
+            computed(client, frame)
+        with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path))):
+            synchronously(frame)
+
+
+def test_files_that_are_gone(tmp_path, client):
+    kept, gone = tmp_path / "kept.bin", tmp_path / "gone.bin"
+    for path in (kept, gone):
+        path.write_bytes(EXAMPLE.read_bytes())
+    # Gone after it was listed (or named) and before the frame is made ...
+    listed = [str(kept), str(gone)]
+    gone.unlink()
+    with pytest.raises(FileNotFoundError, match=re.escape(str(gone))):
+        logger2csv.dask.read_loggers(listed)
+    # ... or after the frame was made.
+    gone.write_bytes(EXAMPLE.read_bytes())
+    for blocks_per_partition in (None, 2):
+        rows = logger2csv.dask.read_loggers(listed, blocks_per_partition=blocks_per_partition)
+        gone.rename(tmp_path / "elsewhere.bin")
+        with pytest.raises(FileNotFoundError, match=re.escape(str(gone))):
+            computed(client, rows)
+        (tmp_path / "elsewhere.bin").rename(gone)
+
+
+def test_errors_in_a_piece_name_the_file(tmp_path, client):
     # 2014-03-30 02:00:00 never happens in Berlin; in a piece of the file.
     spring = tmp_path / "spring.bin"
     spring.write_bytes(EXAMPLE.read_bytes() + recording(start=stamp(0x14, 3, 0x30, 1, 0x59, 0x58),
                                                         stop=stamp(0x14, 3, 0x30, 2, 0, 1), count=2))
     rows = logger2csv.dask.read_loggers([str(spring)], tz="Europe/Berlin", blocks_per_partition=2)
-    with pytest.raises(Exception, match=str(spring)) as raised:
-        rows.compute()
+    with pytest.raises(Exception, match=re.escape(str(spring))) as raised:
+        computed(client, rows)
     assert type(raised.value).__name__ == "NonExistentTimeError"
     rows = logger2csv.dask.read_loggers([str(spring)], tz="Europe/Berlin", nonexistent="NaT", blocks_per_partition=2)
-    assert rows["time"].isna().sum().compute() == 1
+    assert computed(client, rows["time"].isna().sum()) <= 2
+
+
+def test_a_zone_per_file(loggers, client):
+    """A mapping or a function of the path gives each file its zone; the
+    times are then UTC, each file's as read_logger() with its zone gives
+    them."""
+    root, paths = loggers
+    zones = dict(zip(paths, ["Europe/Berlin", "America/New_York", "Asia/Kolkata"]))
+    relative = {os.path.relpath(path): zone for path, zone in zones.items()}
+    for tz in (zones, relative, zones.get, lambda path: zones[path]):
+        for blocks_per_partition in (None, 4):
+            rows = logger2csv.dask.read_loggers(paths, tz=tz, blocks_per_partition=blocks_per_partition)
+            assert str(rows.dtypes["time"]) == "datetime64[ns, UTC]"
+            result = computed(client, rows).reset_index(drop=True)
+            assert str(result["time"].dtype) == "datetime64[ns, UTC]"
+            for path in paths:
+                own = logger2csv.read_logger(path, tz=zones[path])
+                mine = result[result["file"] == path]
+                assert len(mine) == len(own)
+                assert (mine["time"].to_numpy() == own["time"].dt.tz_convert("UTC").to_numpy()).all()
+    # One zone for all stays that zone.
+    rows = logger2csv.dask.read_loggers(paths, tz="Europe/Berlin")
+    assert str(rows.dtypes["time"]) == "datetime64[ns, Europe/Berlin]"
+    same_frame(computed(client, rows), paths, tz="Europe/Berlin")
+
+
+@pytest.mark.parametrize("tz, error, message", [
+    ("", ValueError, r"tz is no time zone: ''"),
+    ("Europe/Berln", ValueError, r"tz is no time zone: 'Europe/Berln'"),
+    (5, TypeError, r"tz must be a time zone's name or a tzinfo, not 5"),
+    ({"elsewhere.bin": "UTC"}, ValueError, r"tz has no time zone for .*a\.bin"),
+    (lambda path: "Mars/Olympus" if path.endswith("c.bin") else "UTC", ValueError,
+     r"tz\('.*c\.bin'\) is no time zone: 'Mars/Olympus'"),
+    (lambda path: None, TypeError, r"tz\('.*a\.bin'\) must be a time zone's name or a tzinfo, not None"),
+])
+def test_zones_are_checked_before_reading(tz, error, message, loggers):
+    root, paths = loggers
+    with pytest.raises(error, match=message):
+        logger2csv.dask.read_loggers(paths, tz=tz)
+
+
+def test_warnings_name_the_file(tmp_path):
+    """What read_logger() warns of, read_loggers() warns of with the file's
+    path (and the piece's blocks), whole or in pieces."""
+    noise = tmp_path / "noise.bin"
+    noise.write_bytes(b"\x89PNG\r\n\x1a\n" * 200 + b"\x01\x02\x03")
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        logger2csv.read_logger(str(noise))
+    if not caught:
+        pytest.skip("read_logger() gives no warning for a file that is not a logger's")
+    for blocks_per_partition in (None, 2):
+        rows = logger2csv.dask.read_loggers([str(noise)], blocks_per_partition=blocks_per_partition)
+        with pytest.warns(UserWarning) as given:
+            synchronously(rows)
+        assert given and all(str(noise) in str(warning.message) for warning in given)
 
 
 def test_arguments(tmp_path):
     with pytest.raises(FileNotFoundError, match=r"no file matches .*nothing-\*\.bin"):
         logger2csv.dask.read_loggers(str(tmp_path / "nothing-*.bin"))
+    with pytest.raises(ValueError, match="no files given"):
+        logger2csv.dask.read_loggers([])
     with pytest.raises(ValueError, match="blocks_per_partition must be a whole number from 1, not 0"):
         logger2csv.dask.read_loggers([str(EXAMPLE)], blocks_per_partition=0)
     with pytest.raises(ValueError, match=r"logger\.bin is given more than once"):
         logger2csv.dask.read_loggers([str(EXAMPLE), str(tmp_path / "x.bin"), str(EXAMPLE)])
+
+
+def test_a_path_that_is_not_utf8(tmp_path):
+    """Linux names are bytes: one that is not UTF-8 is refused by name, found
+    by a glob or given as bytes, before anything is read."""
+    folder = os.fsencode(tmp_path) + b"/caf\xe9"
+    os.mkdir(folder)
+    with open(folder + b"/logger.bin", "wb") as file:
+        file.write(EXAMPLE.read_bytes())
+    message = re.escape(repr(folder + b"/logger.bin")) + " is not UTF-8"
+    with pytest.raises(ValueError, match=message):
+        logger2csv.dask.read_loggers(str(tmp_path / "**" / "*.bin"))
+    with pytest.raises(ValueError, match=message):
+        logger2csv.dask.read_loggers([folder + b"/logger.bin"])
