@@ -22,6 +22,7 @@ import datetime
 import glob as _glob
 import io
 import os
+import pickle
 import warnings
 
 import dask
@@ -133,6 +134,17 @@ def _checked_zone(zone, what):
         raise ValueError(f"logger2csv: {what} is no time zone: {zone!r} ({type(error).__name__}: {error})") \
             from None
     return zone
+
+
+def _zone_token(zone):
+    """What names a zone in the tasks' names: Dask would name a tzinfo by a
+    random token, so that equal frames made twice would share no task."""
+    if zone is None or isinstance(zone, str):
+        return zone
+    try:
+        return pickle.dumps(zone)
+    except Exception:
+        return zone
 
 
 def _zones(tz, files):
@@ -248,8 +260,9 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
     UTF-8, raises ValueError.
 
     The `file` categories are unknown until computed: each partition's frame
-    has only its own file's path among them, and the computed frame has every
-    file's, in the order of the files.
+    has only its own file's path among them. `.cat.as_known()` gives every
+    file's path, in the order of the files; a computed frame has those of the
+    files with rows (Dask leaves empty partitions out).
     """
     files = _paths(paths_or_glob)
     if blocks_per_partition is not None:
@@ -272,7 +285,7 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
     meta = _meta(utc, zones[0], options)
     # The parts hold each file's path, size and modification time: the
     # tasks' names follow the files' versions.
-    token = dask.base.tokenize(parts, options, utc)
+    token = dask.base.tokenize([(*part[:2], _zone_token(part[2]), *part[3:]) for part in parts], options, utc)
     rows = dd.from_map(_Piece(options, utc), parts, meta=meta, label="read-loggers", token=token,
                        enforce_metadata=False)
     followed = [part for part, after in zip(parts, parts[1:] + [None])

@@ -2,6 +2,7 @@
 where only the graph matters, Dask's synchronous scheduler), against
 read_logger() of each file. Every wait on the cluster has a limit."""
 
+import datetime
 import os
 import pickle
 import re
@@ -156,6 +157,10 @@ def test_a_file_changed_since_the_frame_was_made(tmp_path, client):
     in_pieces = logger2csv.dask.read_loggers(paths, blocks_per_partition=2)
     distributed.wait(before, timeout=WAIT)
     assert len(computed(client, before)) == 219
+    # The same files give the same tasks, with any kind of zone.
+    for tz in (None, "Europe/Berlin", datetime.timezone(datetime.timedelta(hours=1))):
+        assert logger2csv.dask.read_loggers(paths, tz=tz).__dask_keys__() == \
+            logger2csv.dask.read_loggers(paths, tz=tz).__dask_keys__()
 
     # The logger appends a recording of 5 samples.
     with open(path, "ab") as file:
