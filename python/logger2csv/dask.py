@@ -19,10 +19,12 @@ two versions of one file.
 
 import collections.abc
 import datetime
+import errno
 import glob as _glob
 import io
 import os
 import pickle
+import stat
 import warnings
 
 import dask
@@ -74,14 +76,28 @@ def _paths(paths_or_glob):
 
 
 def _version(path):
-    """(size, modification time in ns) of a file as it is now."""
+    """(size, modification time in ns) of a file as it is now. Only a regular
+    file has them: a pipe would hold up its task until a writer came."""
     status = os.stat(path)  # FileNotFoundError and the like name the path
+    if stat.S_ISDIR(status.st_mode):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
+    if not stat.S_ISREG(status.st_mode):
+        raise ValueError(f"logger2csv: {path} is not a regular file: only a file's bytes can be read as they were "
+                         "when the frame was made")
     return status.st_size, status.st_mtime_ns
+
+
+def _open(path):
+    """The file at `path` opened for reading without waiting: a path that has
+    become a pipe since the frame was made is then found changed, not waited
+    on."""
+    flags = os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_BINARY", 0)
+    return os.fdopen(os.open(path, flags), "rb")
 
 
 def _check_unchanged(path, file, version):
     status = os.fstat(file.fileno())
-    if (status.st_size, status.st_mtime_ns) != tuple(version):
+    if not stat.S_ISREG(status.st_mode) or (status.st_size, status.st_mtime_ns) != tuple(version):
         raise FileChangedError(
             f"logger2csv: {path} changed after the frame was made: it had {version[0]} bytes, modified at "
             f"{pd.Timestamp(version[1], unit='ns')} UTC, and has {status.st_size}, modified at "
@@ -105,7 +121,7 @@ def _read_blocks(path, version, first_block, blocks):
     begin = first_block * BLOCK_SIZE
     end = size if (first_block + blocks) * BLOCK_SIZE >= size // BLOCK_SIZE * BLOCK_SIZE \
         else (first_block + blocks) * BLOCK_SIZE
-    with open(path, "rb") as file:
+    with _open(path) as file:
         _check_unchanged(path, file, version)
         file.seek(begin)
         data = file.read(max(end - begin, 0))
@@ -198,7 +214,7 @@ class _Piece:
     def __call__(self, part):
         path, version, zone, first_block, blocks = part
         if blocks is None:
-            with open(path, "rb") as file:
+            with _open(path) as file:
                 _check_unchanged(path, file, version)
                 rows = logger2csv.read_logger(file, tz=zone, **self.options)
                 _check_unchanged(path, file, version)

@@ -211,6 +211,27 @@ def test_files_that_are_gone(tmp_path, client):
         (tmp_path / "elsewhere.bin").rename(gone)
 
 
+def test_what_is_not_a_regular_file(tmp_path, client):
+    """A folder or a pipe is refused when the frame is made; a file that has
+    become a pipe since is found changed, not waited on."""
+    folder, pipe, path = tmp_path / "folder.bin", tmp_path / "pipe.bin", tmp_path / "logger.bin"
+    folder.mkdir()
+    os.mkfifo(pipe)
+    path.write_bytes(EXAMPLE.read_bytes())
+    with pytest.raises(IsADirectoryError, match=re.escape(str(folder))):
+        logger2csv.dask.read_loggers([str(path), str(folder)])
+    with pytest.raises(ValueError, match=re.escape(str(pipe)) + " is not a regular file"):
+        logger2csv.dask.read_loggers([str(path), str(pipe)])
+    for blocks_per_partition in (None, 2):
+        rows = logger2csv.dask.read_loggers([str(path)], blocks_per_partition=blocks_per_partition)
+        path.rename(tmp_path / "kept.bin")
+        os.mkfifo(path)
+        with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path))):
+            computed(client, rows)
+        path.unlink()
+        (tmp_path / "kept.bin").rename(path)
+
+
 def test_errors_in_a_piece_name_the_file(tmp_path, client):
     # 2014-03-30 02:00:00 never happens in Berlin; in a piece of the file.
     spring = tmp_path / "spring.bin"
