@@ -18,6 +18,7 @@ two versions of one file.
 """
 
 import collections.abc
+import contextlib
 import datetime
 import errno
 import glob as _glob
@@ -25,6 +26,7 @@ import io
 import os
 import pickle
 import stat
+import threading
 import warnings
 
 import dask
@@ -88,11 +90,10 @@ def _version(path):
 
 
 def _open(path):
-    """The file at `path` opened for reading without waiting: a path that has
-    become a pipe since the frame was made is then found changed, not waited
-    on."""
-    flags = os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_BINARY", 0)
-    return os.fdopen(os.open(path, flags), "rb")
+    """The file at `path` opened for reading without waiting (and named by
+    the path): a path that has become a pipe since the frame was made is then
+    found changed, not waited on."""
+    return open(path, "rb", opener=lambda name, flags: os.open(name, flags | getattr(os, "O_NONBLOCK", 0)))
 
 
 def _check_unchanged(path, file, version):
@@ -186,6 +187,63 @@ def _zones(tz, files):
     return [_checked_zone(tz, "tz")] * len(files), False
 
 
+# -- Warnings on a cluster ---------------------------------------------------
+
+# A warning given in a worker of a distributed cluster shows in that worker's
+# log; one given while a task here reads a file is also sent to the clients,
+# as distributed.warn() sends it, so that it shows where the frame was
+# computed. warnings.catch_warnings() cannot tell one task's warnings from
+# another's (the worker runs tasks on several threads), so the hook is put in
+# once per process and asks its thread whether a read is under way.
+_reading = threading.local()
+_hook_lock = threading.Lock()
+
+
+def _worker():
+    """The distributed worker running this task, or None."""
+    try:
+        from distributed import get_worker
+    except ImportError:
+        return None
+    try:
+        return get_worker()
+    except ValueError:  # not in a worker
+        return None
+
+
+def _forward_hook():
+    with _hook_lock:
+        if getattr(warnings.showwarning, "_logger2csv_forwards", False):
+            return
+        shown = warnings.showwarning
+
+        def showwarning(message, category, filename, lineno, file=None, line=None):
+            worker = getattr(_reading, "worker", None)
+            if worker is not None:
+                try:
+                    worker.log_event("warn", {"message": pickle.dumps(message), "category": pickle.dumps(category)})
+                except Exception:  # shown here all the same
+                    pass
+            return shown(message, category, filename, lineno, file, line)
+
+        showwarning._logger2csv_forwards = True
+        warnings.showwarning = showwarning
+
+
+@contextlib.contextmanager
+def _warnings_to_the_client():
+    worker = _worker()
+    if worker is None:
+        yield
+        return
+    _forward_hook()
+    _reading.worker = worker
+    try:
+        yield
+    finally:
+        _reading.worker = None
+
+
 # -- Partitions --------------------------------------------------------------
 
 
@@ -214,13 +272,15 @@ class _Piece:
     def __call__(self, part):
         path, version, zone, first_block, blocks = part
         if blocks is None:
-            with _open(path) as file:
+            with _open(path) as file, _warnings_to_the_client():
                 _check_unchanged(path, file, version)
                 rows = logger2csv.read_logger(file, tz=zone, **self.options)
                 _check_unchanged(path, file, version)
         else:
             # Numbered from 0 in the piece: see _renumber().
-            rows = logger2csv.read_logger(_read_blocks(path, version, first_block, blocks), tz=zone, **self.options)
+            piece = _read_blocks(path, version, first_block, blocks)
+            with _warnings_to_the_client():
+                rows = logger2csv.read_logger(piece, tz=zone, **self.options)
         if self.utc:
             rows["time"] = rows["time"].dt.tz_convert("UTC")
         rows.insert(0, "file", pd.Categorical.from_codes(np.zeros(len(rows), dtype=np.int8), categories=[path]))

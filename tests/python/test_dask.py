@@ -6,6 +6,7 @@ import datetime
 import os
 import pickle
 import re
+import time
 import warnings
 
 import dask
@@ -232,16 +233,19 @@ def test_what_is_not_a_regular_file(tmp_path, client):
         (tmp_path / "kept.bin").rename(path)
 
 
-def test_errors_in_a_piece_name_the_file(tmp_path, client):
-    # 2014-03-30 02:00:00 never happens in Berlin; in a piece of the file.
+@pytest.mark.parametrize("blocks_per_partition", [None, 2])
+def test_the_readers_errors_name_the_file(blocks_per_partition, tmp_path, client):
+    # 2014-03-30 02:00:00 never happens in Berlin; in the file, or in a piece
+    # of it.
     spring = tmp_path / "spring.bin"
     spring.write_bytes(EXAMPLE.read_bytes() + recording(start=stamp(0x14, 3, 0x30, 1, 0x59, 0x58),
                                                         stop=stamp(0x14, 3, 0x30, 2, 0, 1), count=2))
-    rows = logger2csv.dask.read_loggers([str(spring)], tz="Europe/Berlin", blocks_per_partition=2)
+    rows = logger2csv.dask.read_loggers([str(spring)], tz="Europe/Berlin", blocks_per_partition=blocks_per_partition)
     with pytest.raises(Exception, match=re.escape(str(spring))) as raised:
         computed(client, rows)
     assert type(raised.value).__name__ == "NonExistentTimeError"
-    rows = logger2csv.dask.read_loggers([str(spring)], tz="Europe/Berlin", nonexistent="NaT", blocks_per_partition=2)
+    rows = logger2csv.dask.read_loggers([str(spring)], tz="Europe/Berlin", nonexistent="NaT",
+                                        blocks_per_partition=blocks_per_partition)
     assert computed(client, rows["time"].isna().sum()) <= 2
 
 
@@ -299,6 +303,51 @@ def test_warnings_name_the_file(tmp_path):
         with pytest.warns(UserWarning) as given:
             synchronously(rows)
         assert given and all(str(noise) in str(warning.message) for warning in given)
+
+
+def _warning_reader():
+    """In a worker: read_logger() made to warn of every source it reads."""
+    original = logger2csv.read_logger
+
+    def read_logger(source, **options):
+        rows = original(source, **options)
+        warnings.warn(f"{source.name}: {len(rows)} rows", UserWarning)
+        return rows
+
+    read_logger.original = original
+    logger2csv.read_logger = read_logger
+
+
+def _plain_reader():
+    logger2csv.read_logger = getattr(logger2csv.read_logger, "original", logger2csv.read_logger)
+
+
+def test_warnings_in_a_worker_reach_the_client(loggers, client):
+    """What the reader warns of in a worker is warned of where the frame is
+    computed too, once for each partition."""
+    root, paths = loggers
+    rows = logger2csv.dask.read_loggers(paths, blocks_per_partition=30)
+    # Whole files by their paths, pieces by their blocks (the last with the
+    # bytes after its last whole block).
+    names = [path for path in paths if not path.endswith("b.bin")]
+    names += [f"{path} (blocks {first} to {first + 29})" for path in paths if path.endswith("b.bin") for first in (0, 30)]
+    client.run(_warning_reader)
+    try:
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            result = computed(client, rows)
+            # The workers' warnings come as events, after the rows at times.
+            deadline = time.monotonic() + WAIT
+            while len([w for w in caught if " rows" in str(w.message)]) < len(names) and time.monotonic() < deadline:
+                time.sleep(0.05)
+    finally:
+        client.run(_plain_reader)
+    given = sorted(str(w.message) for w in caught if " rows" in str(w.message))
+    counts = result.groupby(result["file"].astype(str)).size().to_dict()
+    assert len(given) == len(names)
+    assert [text.rsplit(": ", 1)[0] for text in given] == sorted(names)
+    assert f"{paths[0]}: {counts[paths[0]]} rows" in given
+    assert all(issubclass(w.category, UserWarning) for w in caught if " rows" in str(w.message))
 
 
 def test_arguments(tmp_path):
