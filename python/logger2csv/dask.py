@@ -9,12 +9,13 @@ the other files, and its frame's `file` categorical holds that one path. The
 `file` categories are therefore unknown to the collection until computed
 (see read_loggers()).
 
-A file is read as it was when the frame was made: its size and modification
-time then are part of its tasks' names, so that a file changed since gives
-new names (and is read anew by a frame made after the change), and every
-task that reads a file checks them before and after reading, so that a
-frame made before a change raises FileChangedError rather than give rows of
-two versions of one file.
+Never a stale result, nor rows of two versions of a file: a file's size and
+modification time when the frame is made are part of its tasks' names, so
+that a frame made after a change reads the file anew whatever an earlier
+frame persisted. A frame made before the change reads a whole file as it is
+when read (a logger appends to its file), unless it has become shorter; a
+file read in pieces, by several tasks, must be as it was when the frame was
+made, and each task checks that before and after it reads.
 """
 
 import collections.abc
@@ -96,13 +97,42 @@ def _open(path):
     return open(path, "rb", opener=lambda name, flags: os.open(name, flags | getattr(os, "O_NONBLOCK", 0)))
 
 
+def _changed(path, version, status, how):
+    return FileChangedError(
+        f"logger2csv: {path} {how} after the frame was made: it had {version[0]} bytes, modified at "
+        f"{pd.Timestamp(version[1], unit='ns')} UTC, and has {status.st_size}, modified at "
+        f"{pd.Timestamp(status.st_mtime_ns, unit='ns')} UTC; make the frame again to read it as it is now")
+
+
 def _check_unchanged(path, file, version):
     status = os.fstat(file.fileno())
     if not stat.S_ISREG(status.st_mode) or (status.st_size, status.st_mtime_ns) != tuple(version):
-        raise FileChangedError(
-            f"logger2csv: {path} changed after the frame was made: it had {version[0]} bytes, modified at "
-            f"{pd.Timestamp(version[1], unit='ns')} UTC, and has {status.st_size}, modified at "
-            f"{pd.Timestamp(status.st_mtime_ns, unit='ns')} UTC; make the frame again to read it as it is now")
+        raise _changed(path, version, status, "changed")
+
+
+# A whole file that a writer changes while it is read is read again, up to
+# this many times in all.
+_WHOLE_READS = 3
+
+
+def _read_whole(path, version, read):
+    """read(file) of the file as it is now, whole and of one version: one that
+    has grown or been rewritten since the frame was made (a logger appends to
+    its file) is read anew; one that has become shorter, or is no longer a
+    regular file, raises FileChangedError. A change while it is read (its size
+    or time then differ from before) makes it read again."""
+    for _ in range(_WHOLE_READS):
+        with _open(path) as file:
+            status = os.fstat(file.fileno())
+            if not stat.S_ISREG(status.st_mode):
+                raise _changed(path, version, status, "is no longer a regular file")
+            if status.st_size < version[0]:
+                raise _changed(path, version, status, "has become shorter")
+            rows = read(file)
+            after = os.fstat(file.fileno())
+        if (after.st_size, after.st_mtime_ns) == (status.st_size, status.st_mtime_ns):
+            return rows
+    raise FileChangedError(f"logger2csv: {path} changed while it was read, each of the {_WHOLE_READS} times")
 
 
 class _Named(io.BytesIO):
@@ -272,10 +302,8 @@ class _Piece:
     def __call__(self, part):
         path, version, zone, first_block, blocks = part
         if blocks is None:
-            with _open(path) as file, _warnings_to_the_client():
-                _check_unchanged(path, file, version)
-                rows = logger2csv.read_logger(file, tz=zone, **self.options)
-                _check_unchanged(path, file, version)
+            with _warnings_to_the_client():
+                rows = _read_whole(path, version, lambda file: logger2csv.read_logger(file, tz=zone, **self.options))
         else:
             # Numbered from 0 in the piece: see _renumber().
             piece = _read_blocks(path, version, first_block, blocks)
@@ -331,9 +359,10 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
     them.
 
     The files' sizes and modification times are looked up now (a missing file
-    raises FileNotFoundError) and name the tasks; a file changed since raises
-    FileChangedError when it is read. A path given twice, or one that is not
-    UTF-8, raises ValueError.
+    raises FileNotFoundError) and name the tasks. A file that has grown or
+    been rewritten since is read whole as it is then; one that has become
+    shorter raises FileChangedError, as does any change to a file read in
+    pieces. A path given twice, or one that is not UTF-8, raises ValueError.
 
     The `file` categories are unknown until computed: each partition's frame
     has only its own file's path among them. `.cat.as_known()` gives every

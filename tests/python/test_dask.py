@@ -150,14 +150,17 @@ def test_cost_per_file_does_not_grow_with_the_files(tmp_path):
 
 def test_a_file_changed_since_the_frame_was_made(tmp_path, client):
     """Never rows of an old version, nor of two: a frame made after a change
-    reads the file anew, and one made before says the file changed."""
+    reads the file anew whatever was persisted; one made before reads a
+    whole file as it is then, unless it became shorter, and refuses any
+    change to a file read in pieces."""
     path = tmp_path / "logger.bin"
     path.write_bytes(EXAMPLE.read_bytes())
     paths = [str(path)]
-    before = logger2csv.dask.read_loggers(paths).persist()
+    persisted = logger2csv.dask.read_loggers(paths).persist()
+    whole = logger2csv.dask.read_loggers(paths)
     in_pieces = logger2csv.dask.read_loggers(paths, blocks_per_partition=2)
-    distributed.wait(before, timeout=WAIT)
-    assert len(computed(client, before)) == 219
+    distributed.wait(persisted, timeout=WAIT)
+    assert len(computed(client, persisted)) == 219
     # The same files give the same tasks, with any kind of zone.
     for tz in (None, "Europe/Berlin", datetime.timezone(datetime.timedelta(hours=1))):
         assert logger2csv.dask.read_loggers(paths, tz=tz).__dask_keys__() == \
@@ -167,16 +170,21 @@ def test_a_file_changed_since_the_frame_was_made(tmp_path, client):
     with open(path, "ab") as file:
         file.write(recording(count=5, samples=[1, 2, 3, 4, 5]))
     after = logger2csv.dask.read_loggers(paths)
-    assert set(after.__dask_keys__()).isdisjoint(before.__dask_keys__())
+    assert set(after.__dask_keys__()).isdisjoint(persisted.__dask_keys__())
     result = computed(client, after)
     assert len(result) == 224 == len(logger2csv.read_logger(path))
     same_frame(result, paths)
+    # A frame made before reads the file as it is now (on the cluster, its
+    # tasks are those persisted, which give the file as it was when both
+    # frames were made: never older than the frame).
+    same_frame(synchronously(whole), paths)
     with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path)) + " changed after"):
         computed(client, in_pieces)
 
-    # Shortened, or rewritten in place with as many bytes.
-    for change in ("shorter", "same size"):
-        frame = logger2csv.dask.read_loggers(paths, blocks_per_partition=3)
+    # Rewritten in place with as many bytes, or shortened.
+    for change in ("same size", "shorter"):
+        whole = logger2csv.dask.read_loggers(paths)
+        in_pieces = logger2csv.dask.read_loggers(paths, blocks_per_partition=3)
         size = os.path.getsize(path)
         if change == "shorter":
             os.truncate(path, size - 256)
@@ -185,12 +193,48 @@ def test_a_file_changed_since_the_frame_was_made(tmp_path, client):
             data[32] ^= 0x7F
             path.write_bytes(bytes(data))
             # The clock's granularity may give the same time within a few ms.
-            stat = os.stat(path)
-            os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns + 1_000_000))
-        with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path))):
-            computed(client, frame)
-        with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path))):
-            synchronously(frame)
+            status = os.stat(path)
+            os.utime(path, ns=(status.st_atime_ns, status.st_mtime_ns + 1_000_000))
+        for frame in ([in_pieces] if change == "same size" else [in_pieces, whole]):
+            with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path))):
+                computed(client, frame)
+            with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path))):
+                synchronously(frame)
+        if change == "same size":
+            same_frame(computed(client, whole), paths)
+
+
+def test_a_file_written_while_it_is_read(tmp_path, monkeypatch):
+    """A whole file that changes while it is read is read again, and refused
+    when it changes each time."""
+    path = tmp_path / "logger.bin"
+    path.write_bytes(EXAMPLE.read_bytes())
+    reader = logger2csv.read_logger
+    reads = []
+
+    def appending_reader(source, **options):
+        rows = reader(source, **options)
+        reads.append(len(rows))
+        if len(reads) <= appends:
+            with open(path, "ab") as file:
+                file.write(recording(count=5, samples=[len(reads)] * 5))
+        return rows
+
+    monkeypatch.setattr(logger2csv, "read_logger", appending_reader)
+    for appends in (1, 2):
+        rows = logger2csv.dask.read_loggers([str(path)])
+        first = len(reader(str(path)))
+        reads.clear()
+        result = synchronously(rows)
+        assert reads == [first + 5 * k for k in range(appends + 1)]
+        same_frame(result, [str(path)])
+        assert len(result) == first + 5 * appends
+    appends = 3
+    rows = logger2csv.dask.read_loggers([str(path)])
+    reads.clear()
+    with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path)) + " changed while it was read"):
+        synchronously(rows)
+    assert len(reads) == 3
 
 
 def test_files_that_are_gone(tmp_path, client):
