@@ -27,6 +27,7 @@ import io
 import os
 import pickle
 import stat
+import sys
 import threading
 import warnings
 
@@ -230,13 +231,13 @@ _hook_lock = threading.Lock()
 
 
 def _worker():
-    """The distributed worker running this task, or None."""
-    try:
-        from distributed import get_worker
-    except ImportError:
+    """The distributed worker running this task, or None. A worker has
+    imported distributed; Dask's local schedulers need not pay for it."""
+    distributed = sys.modules.get("distributed")
+    if distributed is None:
         return None
     try:
-        return get_worker()
+        return distributed.get_worker()
     except ValueError:  # not in a worker
         return None
 
