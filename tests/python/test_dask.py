@@ -374,7 +374,8 @@ def test_warnings_in_a_worker_reach_the_client(loggers, client):
     # Whole files by their paths, pieces by their blocks (the last with the
     # bytes after its last whole block).
     names = [path for path in paths if not path.endswith("b.bin")]
-    names += [f"{path} (blocks {first} to {first + 29})" for path in paths if path.endswith("b.bin") for first in (0, 30)]
+    names += [f"{path} (blocks {first} to {first + 29})" for path in paths if path.endswith("b.bin")
+              for first in (0, 30)]
     client.run(_warning_reader)
     try:
         with warnings.catch_warnings(record=True) as caught:
