@@ -13,12 +13,13 @@ constexpr std::string_view help_text =
     "row per sample, and prints one line per recording. Other arguments are\n"
     "ignored.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help  show this text and exit\n"
+    "  --version   show the version and exit\n"
     "\n"
     "Exit status 0 when all of logger.bin was converted; 1, with a message on\n"
-    "standard output, when a file could not be opened, read or written. Notes on\n"
-    "what logger.bin held that logger.csv does not show go to standard error.\n"
+    "standard output, when a file could not be opened, read or written; 1 also\n"
+    "when standard output itself could not be written. Notes on what logger.bin\n"
+    "held that logger.csv does not show go to standard error.\n"
 #ifdef _WIN32
     "README.md, beside logger2csv.exe, has the details.\n";
 #else
@@ -32,7 +33,8 @@ constexpr std::string_view version_text = "logger2csv " LOGGER2CSV_VERSION_TEXT 
 std::string_view requested_text(int argc, const char* const* argv) noexcept {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help") return help_text;
+    // -h and /? as well: the usual short form, and Windows' own way to ask.
+    if (argument == "--help" || argument == "-h" || argument == "/?") return help_text;
     if (argument == "--version") return version_text;
   }
   return {};

@@ -20,8 +20,8 @@ void print(console_output& console, std::string_view text) noexcept {
 }
 
 void flush(console_output& console) noexcept {
-  if (console.used > 0 && console.stream != file_handle{})
-    (void)write_all(console.stream, {console.text, console.used});
+  if (console.used > 0 && console.stream != file_handle{} && !write_all(console.stream, {console.text, console.used}))
+    console.failed = true;
   console.used = 0;
 }
 

@@ -5,8 +5,9 @@
 //
 // The bytes are those a text-mode stream would write: on Windows every line
 // feed of the text, including one inside a header text, leaves as CR LF.
-// Writes are not checked: the console lines are a courtesy, and the exit
-// status tells of failures even when they are lost.
+// A failed write is remembered, not retried: the conversion goes on, so that
+// logger.csv is still completed, and the program's exit status then tells that
+// console text was lost.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ struct console_output {
   // it goes, like a line-buffered stream. Elsewhere the lines are exact and go
   // out as the buffer fills, like a fully buffered stream's.
   bool interactive = false;
+  bool failed = false;  // a write of the stream failed: text was lost
   std::size_t used = 0;
   char text[console_buffer_chars];
 };
@@ -36,7 +38,7 @@ struct console_output {
 // first if the text might not fit.
 void print(console_output& console, std::string_view text) noexcept;
 
-// Hands everything collected so far to the system.
+// Hands everything collected so far to the system; a failure sets `failed`.
 void flush(console_output& console) noexcept;
 
 }  // namespace logger2csv

@@ -4,9 +4,10 @@
 //
 // Exit status 0 after a complete run, with notes on standard error when
 // logger.bin held what the outputs do not show; 1, with one of the messages
-// below on standard output, when a file cannot be opened, read or written.
-// --help and --version print their text and touch no file; other arguments
-// are ignored.
+// below on standard output, when a file cannot be opened, read or written,
+// and also when console text was lost (after logger.csv is complete and
+// closed). --help, -h, /? and --version print their text and touch no file;
+// other arguments are ignored.
 #include <string_view>
 
 #include "command_line.hpp"
@@ -29,6 +30,23 @@ int fail(console_output& console, std::string_view message) {
   return 1;
 }
 
+// A standard stream that is one of the two files gets nothing at all: the
+// console text would be appended to logger.bin or land among logger.csv's
+// rows. The run is then refused before either file is opened, with the
+// message of the file concerned on whichever stream is neither file. Returns
+// that message, or an empty one when both streams are safe.
+std::string_view refuse_streams_on_files(console_output& console, console_output& notes) {
+  std::string_view message;
+  for (console_output* stream : {&console, &notes}) {
+    const bool on_input = is_named_file(stream->stream, input_name);
+    const bool on_output = is_named_file(stream->stream, output_name);
+    if (on_input) message = "bin file open error\n";
+    if (on_output && message.empty()) message = "csv file open error\n";
+    if (on_input || on_output) stream->stream = file_handle{};
+  }
+  return message;
+}
+
 // After the console lines, so that a terminal shows the notes last.
 void note(console_output& notes, const conversion_tally& tally) {
   char text[notes_max_chars];
@@ -36,10 +54,18 @@ void note(console_output& notes, const conversion_tally& tally) {
   flush(notes);
 }
 
+// The console lines were lost, logger.csv is whole: said where it can be.
+int fail_console(console_output& notes) {
+  print(notes, "console write error\n");
+  flush(notes);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!claim_standard_streams()) return 1;  // before any file is opened; nowhere to say it
+  bool output_was_closed = false;
+  if (!claim_standard_streams(output_was_closed)) return 1;  // before any file is opened; nowhere to say it
   ignore_broken_pipe();
   static console_output console;  // its buffer is too large for the stack
   console.stream = standard_output();
@@ -47,10 +73,15 @@ int main(int argc, char** argv) {
   if (const std::string_view text = requested_text(argc, argv); !text.empty()) {
     print(console, text);
     flush(console);
-    return 0;
+    // The text is all this run is for: lost, it is a failure.
+    return console.failed || output_was_closed || console.stream == file_handle{} ? 1 : 0;
   }
   static console_output notes;  // on standard error
   notes.stream = standard_error();
+  if (const std::string_view message = refuse_streams_on_files(console, notes); !message.empty()) {
+    if (console.stream == file_handle{}) return fail(notes, message);
+    return fail(console, message);
+  }
   file_handle input;
   file_handle output;
   if (!open_input(input_name, input)) return fail(console, "bin file open error\n");
@@ -65,6 +96,7 @@ int main(int argc, char** argv) {
   if (!failure && !closed) failure = "csv file write error\n";
   if (failure) return fail(console, failure);
   flush(console);
+  if (console.failed) return fail_console(notes);
   note(notes, tally);
-  return 0;
+  return notes.failed ? 1 : 0;
 }

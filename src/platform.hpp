@@ -34,9 +34,11 @@ inline constexpr std::string_view console_line_end = "\n";
 // of descriptors 0, 1 and 2 that is closed is opened on /dev/null (0 for
 // reading, 1 and 2 for writing), since the next file opened would otherwise
 // get its number and, as descriptor 1, receive the console text. False if that
-// cannot be done. Windows: nothing to do, a file never gets a standard
-// stream's handle (see standard_output()).
-bool claim_standard_streams() noexcept;
+// cannot be done. `output_was_closed` tells whether descriptor 1 was among
+// them, so that text meant only for standard output is known to be lost.
+// Windows: nothing to do, a file never gets a standard stream's handle (see
+// standard_output()), and a missing one shows as no file there.
+bool claim_standard_streams(bool& output_was_closed) noexcept;
 
 // Standard output, for write_all(); no file (file_handle{}) when the process
 // has none. Windows: a handle that is missing, or that is not open in this
@@ -60,11 +62,26 @@ bool open_input(const char* name, file_handle& file) noexcept;
 // access (Windows: no sharing; POSIX: an exclusive advisory lock), and only
 // then emptied, so a file that is held elsewhere keeps its bytes. False if any
 // step fails, and, with nothing emptied, when the file is `input` itself under
-// another name (a symbolic or hard link): the locks alone cannot be trusted to
-// refuse that, since on a file system that cannot lock they hold nothing, and
-// emptying it would destroy the only copy of the input. `input` is an open
+// another name (a symbolic or hard link, a bind mount, an overlay's merged
+// folder and its layer, one network export mounted twice): the locks alone
+// cannot be trusted to refuse that, since on a file system that cannot lock
+// they hold nothing, and through two mounts they lock two different objects;
+// emptying it would destroy the only copy of the input. POSIX: the same
+// device and inode number name one file; across two devices the same inode
+// number does too (an overlay shows its layers' numbers, an NFS export
+// mounted twice its server's), and so do the same size, not zero, and
+// modification time to the nanosecond, as they do on the file systems whose
+// inode numbers are made up per name (FUSE, CIFS and SMB, 9p, vboxsf). `input` is an open
 // file, or no file (file_handle{}) for none to compare with.
 bool open_output(const char* name, file_handle input, file_handle& file) noexcept;
+
+// True when `stream` (standard output or error) is a regular file that is the
+// file called `name`, by the identity open_output() uses to keep the input
+// from being emptied: such a stream must receive nothing, or the console text
+// would land among logger.csv's rows or be appended to logger.bin. False when
+// `name` does not exist, or when `stream` is no file, a terminal, a pipe or a
+// device: none of those holds either file's bytes.
+bool is_named_file(file_handle stream, const char* name) noexcept;
 
 enum class read_result { full, end, error };
 

@@ -95,33 +95,58 @@ bool inode_numbers_may_differ([[maybe_unused]] int fd) noexcept {
 #endif
 }
 
-// Whether the file of `status`, open as `fd`, is the one open as `other`: the
-// same device and inode. Where either lies on a file system whose inode
-// numbers may differ between two names of one file (above), also the same
-// size, not zero, and modification time, on which two names of one file always
-// agree, whatever devices they show (one share mounted twice). Two files
-// rarely do there (a copy with its times kept, or files of one size written
-// within one tick of the file system's clock), and are then refused as well,
-// which loses nothing. Elsewhere such files are told apart, as files unpacked
-// from an archive that gives all of them one time must be. One whose identity
-// cannot be read counts as the same, so that nothing is emptied on a guess.
-bool same_file(const struct stat& status, int fd, int other) noexcept {
-  if (other < 0) return false;
-  struct stat other_status;
-  if (::fstat(other, &other_status) != 0) return true;
-  if (status.st_dev == other_status.st_dev && status.st_ino == other_status.st_ino) return true;
-  return status.st_size != 0 && status.st_size == other_status.st_size &&
-         status.st_mtim.tv_sec == other_status.st_mtim.tv_sec &&
-         status.st_mtim.tv_nsec == other_status.st_mtim.tv_nsec &&
-         (inode_numbers_may_differ(fd) || inode_numbers_may_differ(other));
+// What tells one file from another: its status and whether its file
+// system's inode numbers can be trusted.
+struct file_identity {
+  struct stat status;
+  bool inode_numbers_may_differ;
+};
+
+// False if the identity cannot be read.
+bool identify(int fd, file_identity& identity) noexcept {
+  if (::fstat(fd, &identity.status) != 0) return false;
+  identity.inode_numbers_may_differ = inode_numbers_may_differ(fd);
+  return true;
+}
+
+// Whether two regular files, or anything else, are one: the same device and
+// inode. Between two regular files also, where their devices differ (an
+// overlay's merged folder shows another device than its layers, with the
+// layers' inode numbers; one NFS export mounted twice shows two devices with
+// the server's numbers), the same inode number; and, where the devices differ
+// or either file system's inode numbers may differ between two names of one
+// file (above), the same size, not zero, and modification time, on which two
+// names of one file always agree, whatever devices and numbers they show (an
+// overlay whose inode numbers carry its layer, xino). Two files rarely agree
+// so across two mounts (a copy with its times kept), and are then refused as
+// well, which loses nothing. On one device with trusted inode numbers such
+// files are told apart, as files unpacked from an archive that gives all of
+// them one time must be.
+bool same_file(const file_identity& one, const file_identity& other) noexcept {
+  const struct stat& a = one.status;
+  const struct stat& b = other.status;
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode)) return false;
+  const bool devices_differ = a.st_dev != b.st_dev;
+  if (devices_differ && a.st_ino == b.st_ino) return true;
+  if (!devices_differ && !one.inode_numbers_may_differ && !other.inode_numbers_may_differ) return false;
+  return a.st_size != 0 && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // Empties a regular file unless it is `input`. Devices and pipes have nothing
 // to empty, as with O_TRUNC, and neither has a file that is already empty:
 // truncating it would only give it ext4's rewrite mark.
+// One whose identity cannot be read counts as the input, so that nothing is
+// emptied on a guess.
 bool empty_unless_input(int fd, int input) noexcept {
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || same_file(status, fd, input)) return false;
+  file_identity file;
+  if (!identify(fd, file)) return false;
+  if (input >= 0) {
+    file_identity input_file;
+    if (!identify(input, input_file) || same_file(file, input_file)) return false;
+  }
+  const struct stat& status = file.status;
   if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
   if (::ftruncate(fd, 0) != 0) return false;
   drop_rewrite_mark(fd);
@@ -129,6 +154,23 @@ bool empty_unless_input(int fd, int input) noexcept {
 }
 
 }  // namespace
+
+bool is_named_file(file_handle stream, const char* name) noexcept {
+  file_identity streamed;
+  if (stream.fd < 0 || !identify(stream.fd, streamed) || !S_ISREG(streamed.status.st_mode)) return false;
+  // Opened without asking to read, so that neither a FIFO nor a device under
+  // that name is disturbed, and only to learn what it is.
+#ifdef O_PATH
+  const int fd = open_retrying(name, O_PATH);
+#else
+  const int fd = open_retrying(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+#endif
+  if (fd < 0) return false;
+  file_identity named;
+  const bool same = identify(fd, named) && same_file(streamed, named);
+  ::close(fd);
+  return same;
+}
 
 bool open_input(const char* name, file_handle& file) noexcept {
   const int fd = open_retrying(name, O_RDONLY);
@@ -210,11 +252,13 @@ bool close_file(file_handle file) noexcept {
   return ::close(file.fd) == 0 || errno == EINTR;
 }
 
-bool claim_standard_streams() noexcept {
+bool claim_standard_streams(bool& output_was_closed) noexcept {
   // open() gives the lowest free number, so in this order each stream that is
   // closed gets its own.
+  output_was_closed = false;
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) output_was_closed = true;
     int opened;
     do opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     while (opened < 0 && errno == EINTR);

@@ -71,6 +71,20 @@ bool empty_unless_input(file_handle file, file_handle input) noexcept {
 
 }  // namespace
 
+bool is_named_file(file_handle stream, const char* name) noexcept {
+  if (stream == file_handle{} || ::GetFileType(native(stream)) != FILE_TYPE_DISK) return false;
+  // Attributes only: that needs no share mode, so another program's hold
+  // (the command interpreter's own, for one) cannot hide the file; and a
+  // folder opens as well, to be found different.
+  file_handle named;
+  if (!open_file(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                 FILE_FLAG_BACKUP_SEMANTICS, named))
+    return false;
+  const bool same = same_file(stream, named);
+  ::CloseHandle(native(named));
+  return same;
+}
+
 bool open_output(const char* name, file_handle input, file_handle& file) noexcept {
   // OPEN_ALWAYS, not CREATE_ALWAYS: the file is emptied only once the sharing
   // check has passed, so a file held elsewhere keeps its bytes, and once it is
@@ -147,7 +161,10 @@ void ignore_broken_pipe() noexcept {}
 // Large pages on Windows need a privilege that ordinary users lack.
 void prefer_large_pages(std::span<char> /*memory*/) noexcept {}
 
-bool claim_standard_streams() noexcept { return true; }
+bool claim_standard_streams(bool& output_was_closed) noexcept {
+  output_was_closed = false;
+  return true;
+}
 
 namespace {
 

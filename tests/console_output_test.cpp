@@ -35,6 +35,7 @@ template <typename Use>
 std::string written_by(Use use) {
   static console_output console;  // its buffer is too large for the stack
   console.used = 0;
+  console.failed = false;
   temp_dir dir;
   const fs::path file = dir.path / "console.txt";
   if (!open_output(file.string().c_str(), {}, console.stream)) throw std::runtime_error("cannot open console.txt");
@@ -91,11 +92,33 @@ TEST(ConsoleOutput, WithoutAStreamTheTextIsDropped) {
     console.stream = file_handle{};
     print(console, "Logge1,14/1/13 9:30:5,14/1/13 9:31:4\n");
     flush(console);
+    EXPECT_FALSE(console.failed);  // nothing was asked of a stream
     console.stream = file;
     print(console, "Logge2,14/1/13 9:30:5,14/1/13 9:31:4\n");
     flush(console);
+    EXPECT_FALSE(console.failed);
   });
   EXPECT_EQ(written, with_line_ends("Logge2,14/1/13 9:30:5,14/1/13 9:31:4\n"));
+}
+
+// A stream that refuses a write (here a file open only for reading) marks the
+// console failed for good, so that the program's exit status can tell of the
+// lost text, and the text is not kept for a later flush.
+TEST(ConsoleOutput, AFailedWriteIsRemembered) {
+  temp_dir dir;
+  const fs::path file = dir.path / "read-only.txt";
+  write_file(file, "kept");
+  static console_output console;  // its buffer is too large for the stack
+  ASSERT_TRUE(open_input(file.string().c_str(), console.stream));
+  print(console, "Logge1,14/1/13 9:30:5,14/1/13 9:31:4\n");
+  EXPECT_FALSE(console.failed);  // nothing written yet
+  flush(console);
+  EXPECT_TRUE(console.failed);
+  EXPECT_EQ(console.used, 0u);
+  flush(console);
+  EXPECT_TRUE(console.failed);
+  EXPECT_TRUE(close_file(console.stream));
+  EXPECT_EQ(read_file(file), "kept");
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ enum class missing_stream {
   stale,   // Windows: a handle value the converter is not given (see run_converter)
 };
 
+// A standard stream sent to a file instead, as a shell's `>file`, `>>file` or
+// `2>file` does: `file` is opened in the converter's directory (or at an
+// absolute path) before it starts.
+struct redirection {
+  int stream = 1;  // 1 (output) or 2 (error)
+  std::string file;
+  bool append = false;  // `>>`: the stream writes at the file's end; else the file is emptied first
+};
+
 struct run_options {
   std::vector<std::string> args{};
   console mode = console::pipe;
@@ -46,6 +55,7 @@ struct run_options {
   missing_stream how_missing = missing_stream::closed;
   std::intptr_t stale_value = 0;           // the handle value a `stale` stream is given
   std::vector<std::string> environment{};  // NAME=value, added to the test's own
+  std::vector<redirection> redirections{};  // a redirected stream reads as "" in run_result
 };
 
 // Runs the converter with `dir` as its current directory. Throws

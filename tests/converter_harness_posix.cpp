@@ -107,6 +107,11 @@ run_result run_converter(const fs::path& dir, const run_options& options) {
     for (const int fd : {out_read, err_pipe[0], out_write, err_pipe[1], null_in})
       if (fd > STDERR_FILENO) ::close(fd);
     for (const int fd : options.missing_streams) ::close(fd);
+    for (const redirection& to : options.redirections) {
+      const int file = ::open(to.file.c_str(), O_WRONLY | O_CREAT | (to.append ? O_APPEND : O_TRUNC), 0666);
+      if (file < 0 || ::dup2(file, to.stream) < 0) ::_exit(127);
+      ::close(file);
+    }
     ::execve(argv[0], argv.data(), env.data());
     ::_exit(127);
   }

@@ -86,6 +86,17 @@ run_result run_converter(const fs::path& dir, const run_options& options) {
                            ? nullptr
                            : reinterpret_cast<HANDLE>(options.stale_value);  // NOLINT(performance-no-int-to-ptr)
   }
+  // As cmd.exe opens a file it redirects to: shared for reading and writing.
+  handle_guard redirected[2];
+  for (const redirection& to : options.redirections) {
+    handle_guard& file = redirected[to.stream - 1];
+    const fs::path path = fs::path(to.file).is_absolute() ? fs::path(to.file) : dir / to.file;
+    file.handle = ::CreateFileW(path.c_str(), to.append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                to.append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string());
+    *streams[to.stream] = file.handle;
+  }
   std::wstring line = command_line(options.args);
   const std::wstring program = fs::path(LOGGER2CSV_EXE).wstring();
   // Under Wine a process start now and then fails once while the server is
@@ -109,6 +120,7 @@ run_result run_converter(const fs::path& dir, const run_options& options) {
   out_write.close();
   err_write.close();
   null_in.close();
+  for (handle_guard& file : redirected) file.close();
 
   run_result result;
   result.out = drain(out_read.handle, mode == console::pipe_closed_after_a_line);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -17,6 +18,7 @@
 
 #ifdef __linux__
 #include <sched.h>
+#include <sys/mount.h>
 #endif
 #ifndef _WIN32
 #include <fcntl.h>
@@ -543,7 +545,7 @@ TEST(Converter, ArgumentsAreIgnored) {
   temp_dir dir;
   write_file(dir.path / "logger.bin", bytes_of({worked_example}));
   expect_worked_example_converted(
-      dir, run_converter(dir.path, {"-h", "-o", "other.csv", "other.bin", "--helpful", "--version=1", "-", "--"}));
+      dir, run_converter(dir.path, {"-H", "-o", "other.csv", "other.bin", "--helpful", "--version=1", "-", "--", "/h", "-?"}));
   EXPECT_FALSE(fs::exists(dir.path / "other.csv"));
 }
 
@@ -555,12 +557,13 @@ const std::string help_text =
     "row per sample, and prints one line per recording. Other arguments are\n"
     "ignored.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help  show this text and exit\n"
+    "  --version   show the version and exit\n"
     "\n"
     "Exit status 0 when all of logger.bin was converted; 1, with a message on\n"
-    "standard output, when a file could not be opened, read or written. Notes on\n"
-    "what logger.bin held that logger.csv does not show go to standard error.\n"
+    "standard output, when a file could not be opened, read or written; 1 also\n"
+    "when standard output itself could not be written. Notes on what logger.bin\n"
+    "held that logger.csv does not show go to standard error.\n"
 #ifdef _WIN32
     "README.md, beside logger2csv.exe, has the details.\n";
 #else
@@ -590,6 +593,9 @@ TEST(Converter, HelpAndVersionTouchNoFile) {
       {{"--version"}, version},
       {{"other.bin", "--version", "--help"}, version},
       {{"-o", "--help", "--version"}, help_text},
+      {{"-h"}, help_text},
+      {{"/?"}, help_text},
+      {{"other.bin", "-h", "--version"}, help_text},
   };
   struct state {
     const char* name;
@@ -634,6 +640,112 @@ TEST(Converter, HelpAndVersionTouchNoFile) {
     }
   }
 }
+
+#ifdef __linux__
+// A folder of an overlay, as every container runs on, with some of its
+// layers where the test puts them; unmounted at scope exit.
+struct overlay {
+  fs::path lower, upper, merged;
+  std::vector<fs::path> mounts;  // to unmount, last first
+  std::string refused;           // why mounting failed; empty once mounted
+
+  // `lower_on_tmpfs`: the lower layer on a file system of its own, so the
+  // overlay shows the layers' devices (or, with `xino`, numbers of its own).
+  // `populate` fills the layers before the overlay is mounted.
+  overlay(const fs::path& base, bool lower_on_tmpfs, bool xino, const std::function<void(overlay&)>& populate)
+      : lower(base / "lower"), upper(base / "upper"), merged(base / "merged") {
+    for (const fs::path& folder : {lower, upper, merged, base / "work"}) fs::create_directory(folder);
+    if (lower_on_tmpfs && !mount_one("tmpfs", lower, "tmpfs", "")) return;
+    populate(*this);
+    const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + upper.string() +
+                                ",workdir=" + (base / "work").string() + (xino ? ",xino=on" : "");
+    mount_one("overlay", merged, "overlay", options);
+  }
+  ~overlay() {
+    for (auto at = mounts.rbegin(); at != mounts.rend(); ++at) ::umount2(at->c_str(), MNT_DETACH);
+  }
+  overlay(const overlay&) = delete;
+  overlay& operator=(const overlay&) = delete;
+  bool mounted() const { return refused.empty() && !mounts.empty() && mounts.back() == merged; }
+
+ private:
+  bool mount_one(const char* source, const fs::path& at, const char* type, const std::string& options) {
+    if (::mount(source, at.c_str(), type, 0, options.c_str()) != 0) {
+      refused = std::string(type) + ": " + std::strerror(errno);
+      return false;
+    }
+    mounts.push_back(at);
+    return true;
+  }
+};
+
+// In an overlay's merged folder, logger.csv may be a link to logger.bin
+// through the layer that holds it: two paths to one file's bytes on two
+// devices, whose locks do not meet. It is refused with both kept, in the lower
+// and in the upper layout, with the layers on one file system or two, with
+// or without the overlay's own inode numbers. A logger.csv of its own, even
+// as long and as old as logger.bin, is converted into.
+TEST(Converter, OverlayPathsToLoggerBinNeverEmptyIt) {
+  const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
+  struct layers {
+    const char* name;
+    bool lower_on_tmpfs, xino;
+  };
+  const layers kinds[] = {{"layers on one file system", false, false},
+                          {"lower layer on tmpfs", true, false},
+                          {"lower layer on tmpfs, xino", true, true}};
+  for (const layers& kind : kinds) {
+    for (const bool in_upper : {false, true}) {
+      SCOPED_TRACE(std::string(kind.name) + (in_upper ? ", logger.bin in the upper layer" : ", in the lower"));
+      temp_dir base;
+      overlay o(base.path, kind.lower_on_tmpfs, kind.xino, [&](overlay& layers) {
+        const fs::path& holder = in_upper ? layers.upper : layers.lower;
+        write_file(holder / "logger.bin", bin);
+        fs::create_symlink(holder / "logger.bin", layers.upper / "logger.csv");
+      });
+      if (!o.mounted()) GTEST_SKIP() << "no overlay can be mounted here (" << o.refused << ")";
+      const fs::path holder = in_upper ? o.upper : o.lower;
+      expect_opening_failure(run_converter(o.merged), "csv file open error\n");
+      EXPECT_TRUE(read_file(o.merged / "logger.bin") == bin) << "logger.bin changed";
+      EXPECT_TRUE(read_file(holder / "logger.bin") == bin) << "logger.bin changed in its layer";
+      EXPECT_TRUE(fs::is_symlink(o.merged / "logger.csv"));
+    }
+    SCOPED_TRACE(std::string(kind.name) + ", a logger.csv of its own");
+    temp_dir base;
+    overlay o(base.path, kind.lower_on_tmpfs, kind.xino, [&](overlay& layers) {
+      write_file(layers.lower / "logger.bin", bytes_of({worked_example}));
+      write_file(layers.lower / "logger.csv", std::string(block_size, 'x'));
+      fs::last_write_time(layers.lower / "logger.csv", fs::last_write_time(layers.lower / "logger.bin"));
+    });
+    if (!o.mounted()) GTEST_SKIP() << "no overlay can be mounted here (" << o.refused << ")";
+    const run_result run = run_converter(o.merged);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, worked_console);
+    EXPECT_EQ(read_file(o.merged / "logger.csv"), worked_csv);
+  }
+}
+#endif
+
+#ifdef FAILING_CALLS_LIBRARY
+// One NFS export mounted twice (nosharecache, local locks): the files show two
+// devices, with the server's one inode number. A hard link between the
+// mounts' paths is refused; a logger.csv of its own converts.
+TEST(Converter, OneExportMountedTwiceNeverEmptiesLoggerBin) {
+  const run_options twice = with_failing_calls({"LOGGER2CSV_TEST_OTHER_DEVICE=1", "LOGGER2CSV_TEST_FLOCK_ERRNO=" +
+                                                                                      std::to_string(ENOLCK)});
+  const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
+  temp_dir dir;
+  write_file(dir.path / "logger.bin", bin);
+  fs::create_hard_link(dir.path / "logger.bin", dir.path / "logger.csv");
+  expect_opening_failure(run_converter(dir.path, twice), "csv file open error\n");
+  EXPECT_TRUE(read_file(dir.path / "logger.bin") == bin) << "logger.bin changed";
+
+  temp_dir own;
+  write_file(own.path / "logger.bin", bytes_of({worked_example}));
+  write_file(own.path / "logger.csv", "an earlier run's rows\r\n");
+  expect_worked_example_converted(own, run_converter(own.path, twice));
+}
+#endif
 
 // Files unpacked from one archive carry one time: a placeholder logger.csv as
 // long as logger.bin then agrees with it in size and modification time. It is
@@ -746,9 +858,9 @@ TEST(Converter, ReaderOfTheConsoleGoingAwayDoesNotStopTheConversion) {
   ASSERT_EQ(count_lines(csv), recordings * samples_capacity);
 
   const run_result run = run_converter(cut.path, {}, console::pipe_closed_after_a_line);
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);  // the console lines were lost
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), complete.out.substr(0, complete.out.find('\n')));
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, console_text("console write error\n"));
   EXPECT_TRUE(read_file(cut.path / "logger.csv") == csv) << "logger.csv differs after the console reader left";
 }
 
@@ -899,6 +1011,107 @@ TEST(Converter, MissingStandardStreamsNeverReachLoggerCsv) {
     EXPECT_EQ(run.out, missing(1) ? "" : complete.out);
     EXPECT_EQ(run.err, missing(2) ? "" : complete.err);
     EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv differs from a normal run's";
+  }
+}
+
+// A shell's `>logger.csv`, `2>>logger.bin` and the like hand the converter one
+// of its own files as a standard stream. Whatever it wrote there would land
+// among the rows or be appended to logger.bin, so it refuses before opening
+// either file: the message of the file concerned goes to the other stream,
+// logger.bin keeps its bytes, and logger.csv keeps what the redirection left
+// (nothing, after `>`). A stream sent to another file, even one of the same
+// size and age, converts as ever.
+TEST(Converter, StandardStreamsThatAreTheFilesAreRefusedBeforeAnythingIsWritten) {
+  const std::string bin = bytes_of({worked_example}, 44, 'L');  // a file that gives a note
+  const std::string earlier_csv = "an earlier run's rows\r\n";
+  struct aim {
+    const char* name;
+    std::vector<redirection> to;
+    std::string out, err;  // expected on the streams left to the test
+  };
+  const std::string bin_error = console_text("bin file open error\n");
+  const std::string csv_error = console_text("csv file open error\n");
+  const aim aims[] = {
+      {">logger.csv", {{1, "logger.csv", false}}, "", csv_error},
+      {">>logger.csv", {{1, "logger.csv", true}}, "", csv_error},
+      {">>logger.bin", {{1, "logger.bin", true}}, "", bin_error},
+      {"2>logger.csv", {{2, "logger.csv", false}}, csv_error, ""},
+      {"2>>logger.csv", {{2, "logger.csv", true}}, csv_error, ""},
+      {"2>>logger.bin", {{2, "logger.bin", true}}, bin_error, ""},
+      {">>another name of logger.bin", {{1, "other-name", true}}, "", bin_error},
+      {">logger.csv 2>>logger.bin", {{1, "logger.csv", false}, {2, "logger.bin", true}}, "", ""},
+      {">>logger.bin 2>>logger.bin", {{1, "logger.bin", true}, {2, "logger.bin", true}}, "", ""},
+  };
+  for (const aim& a : aims) {
+    SCOPED_TRACE(a.name);
+    temp_dir dir;
+    write_file(dir.path / "logger.bin", bin);
+    write_file(dir.path / "logger.csv", earlier_csv);
+    fs::create_hard_link(dir.path / "logger.bin", dir.path / "other-name");
+    const run_result run = run_converter(dir.path, {.redirections = a.to});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, a.out);
+    EXPECT_EQ(run.err, a.err);
+    EXPECT_TRUE(read_file(dir.path / "logger.bin") == bin) << "logger.bin changed";
+    const bool emptied = std::ranges::any_of(a.to, [](const redirection& r) { return r.file == "logger.csv" && !r.append; });
+    EXPECT_EQ(read_file(dir.path / "logger.csv"), emptied ? "" : earlier_csv);
+  }
+
+  // Another file: a summary kept beside the files, as long and as old as
+  // logger.bin.
+  temp_dir dir;
+  write_file(dir.path / "logger.bin", bin);
+  write_file(dir.path / "summary.txt", std::string(bin.size(), 'x'));
+  fs::last_write_time(dir.path / "summary.txt", fs::last_write_time(dir.path / "logger.bin"));
+  const run_result run = run_converter(dir.path, {.redirections = {{1, "summary.txt", true}}});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, notes_for({bin.begin(), bin.end()}));
+  EXPECT_EQ(read_file(dir.path / "summary.txt"), std::string(bin.size(), 'x') + worked_console);
+  EXPECT_EQ(read_file(dir.path / "logger.csv"), worked_csv);
+}
+
+// Text that could not be written is a failure, as GNU tools report it: the
+// conversion still completes logger.csv and closes it, then ends with status
+// 1 and says so on standard error. --help and --version, which exist only to
+// print, fail when their text is lost, standard output closed included; a
+// conversion started with it closed has nothing to lose and succeeds.
+TEST(Converter, LostStandardOutputIsAFailureOnceLoggerCsvIsWhole) {
+  const std::vector<std::string> requests[] = {{"--help"}, {"-h"}, {"--version"}};
+  for (const std::vector<std::string>& args : requests) {
+    SCOPED_TRACE(args[0]);
+    temp_dir dir;
+    run_result run = run_converter(dir.path, {.args = args, .missing_streams = {1}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(fs::is_empty(dir.path));
+    if (fs::exists("/dev/full")) {
+      run = run_converter(dir.path, {.args = args, .redirections = {{1, "/dev/full", false}}});
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_TRUE(fs::is_empty(dir.path));
+    }
+  }
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full for the conversion's streams";
+  const std::vector<std::uint8_t> bin = random_recordings(300, 11);
+  const auto [csv, console] = converted_in_order(bin);
+  struct lost {
+    const char* name;
+    int stream;
+    std::string out, err;
+  };
+  const lost cases[] = {
+      {"standard output on /dev/full", 1, "", "console write error\n"},
+      {"standard error on /dev/full", 2, console, ""},
+  };
+  for (const lost& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    std::vector<std::uint8_t> with_note = bin;
+    with_note.insert(with_note.end(), 30, 0x4C);  // a trailing part, for a note
+    write_file(dir.path / "logger.bin", std::string(with_note.begin(), with_note.end()));
+    const run_result run = run_converter(dir.path, {.redirections = {{c.stream, "/dev/full", false}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv is not whole";
   }
 }
 

@@ -29,6 +29,10 @@
 //                                     inode number than that of logger.bin,
 //                                     even for one file under both names (as
 //                                     sshfs without use_ino does)
+//   LOGGER2CSV_TEST_OTHER_DEVICE=1    fstat() of logger.csv gives another
+//                                     device than that of logger.bin, even
+//                                     for one file under both names (one NFS
+//                                     export mounted twice, nosharecache)
 //   LOGGER2CSV_TEST_FILE_SYSTEM=n     fstatfs() says every file lies on a file
 //                                     system of type n (its f_type, e.g.
 //                                     1702057286, 0x65735546: FUSE, as sshfs)
@@ -183,6 +187,7 @@ int fstat64(int fd, struct stat64* status) {
   static auto* const next = next_definition<int(int, struct stat64*)>("fstat64");
   const int result = next(fd, status);
   if (result == 0 && size_from("LOGGER2CSV_TEST_UNSTABLE_INODES") != 0 && is_logger_csv(fd)) status->st_ino ^= 0x5A5A5A;
+  if (result == 0 && size_from("LOGGER2CSV_TEST_OTHER_DEVICE") != 0 && is_logger_csv(fd)) status->st_dev ^= 0x2A;
   return result;
 }
 

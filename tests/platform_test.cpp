@@ -177,6 +177,30 @@ void expect_only_the_input_refused() {
 
 TEST(Platform, OutputThatIsTheInputIsRefusedUnemptied) { expect_only_the_input_refused(); }
 
+// A standard stream is one of the files when it is that file under any name;
+// not when the name is another file (even as long and as old), a folder, or
+// nothing, nor when the stream is no file.
+TEST(Platform, StreamIsKnownByTheFileItIs) {
+  temp_dir dir;
+  const fs::path bin = dir.path / "logger.bin";
+  write_file(bin, std::string(512, 'L'));
+  fs::create_hard_link(bin, dir.path / "another name");
+  write_file(dir.path / "copy.bin", std::string(512, 'L'));
+  fs::last_write_time(dir.path / "copy.bin", fs::last_write_time(bin));
+  fs::create_directory(dir.path / "folder");
+  file_handle stream;
+  ASSERT_TRUE(open_input(bin.string().c_str(), stream));
+  const std::pair<const char*, bool> names[] = {
+      {"logger.bin", true}, {"another name", true}, {"copy.bin", false}, {"folder", false}, {"missing", false}};
+  for (const auto& [name, same] : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(is_named_file(stream, (dir.path / name).string().c_str()), same);
+    EXPECT_FALSE(is_named_file(file_handle{}, (dir.path / name).string().c_str()));
+  }
+  EXPECT_TRUE(close_file(stream));
+  EXPECT_EQ(read_file(bin), std::string(512, 'L'));
+}
+
 #ifdef _WIN32
 // Points this program's import of `function` from `library` at `replacement`
 // and returns what it pointed at, or nullptr when there is no such import. The
