@@ -178,6 +178,26 @@ file_handle copy_of_standard(DWORD which) noexcept {
   HANDLE copy = nullptr;
   HANDLE self = ::GetCurrentProcess();
   if (!::DuplicateHandle(self, stream, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) return {};
+  // A value that names one of the system's own objects here rather than a
+  // stream it could write to is no stream either: as with a closed descriptor
+  // on POSIX, its text is dropped, not counted as lost. Such are an event or
+  // a key (no file type), the current folder (a folder), and a console's
+  // input (a character device that refuses even a write of nothing, which is
+  // harmless there; a pipe is not asked, since its reader would see an empty
+  // message).
+  ::SetLastError(NO_ERROR);
+  const DWORD type = ::GetFileType(copy);
+  BY_HANDLE_FILE_INFORMATION information;
+  DWORD put = 0;
+  const bool no_stream =
+      (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) ||
+      (type == FILE_TYPE_DISK && ::GetFileInformationByHandle(copy, &information) &&
+       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) ||
+      (type == FILE_TYPE_CHAR && !::WriteFile(copy, "", 0, &put, nullptr));
+  if (no_stream) {
+    ::CloseHandle(copy);
+    return {};
+  }
   return {copy};
 }
 
