@@ -8,6 +8,7 @@ file, and chunk by chunk.
 """
 
 import ctypes
+from collections.abc import Mapping
 import inspect
 import io
 import os
@@ -415,11 +416,59 @@ def _clock(times, tz, ambiguous, nonexistent, name):
         raise named from error
 
 
+# read_logger()'s columns and their dtypes unless the caller asks for others:
+# `value` is int64, as pandas.read_csv gives logger.csv's third column, so
+# that arithmetic on it does not wrap as int8 would.
+LOGGER_DTYPES = {"recording": np.dtype(np.int32), "header": pd.CategoricalDtype(),
+                 "time": np.dtype("M8[ns]"), "elapsed": np.dtype(np.float64), "value": np.dtype(np.int64)}
+
+
+def _dtypes(dtype):
+    """The columns whose arrays are to be made another dtype, and that dtype,
+    for read_logger()'s `dtype` argument (a mapping of column names to
+    dtypes), checked before anything is read. The library fills values as
+    int8."""
+    chosen = {"value": LOGGER_DTYPES["value"]}
+    if dtype is None:
+        return chosen
+    if not isinstance(dtype, Mapping):
+        raise TypeError(f"logger2csv: dtype must map column names to dtypes, not {type(dtype).__name__}")
+    for column, wanted in dtype.items():
+        if column not in LOGGER_DTYPES:
+            raise ValueError(f"logger2csv: dtype names {column!r}, which is no column: "
+                             f"{', '.join(LOGGER_DTYPES)}")
+        try:
+            chosen[column] = pd.api.types.pandas_dtype(wanted)
+        except TypeError as error:
+            raise TypeError(f"logger2csv: dtype of {column!r}: {error}") from None
+    return chosen
+
+
+def _typed(column, array, dtype, name):
+    """`array` as `dtype`. An integer dtype too small for a value is
+    refused rather than wrapping it."""
+    if array.dtype == dtype and not isinstance(dtype, pd.CategoricalDtype):
+        return array
+    if isinstance(dtype, np.dtype) and dtype.kind in "iu" and array.dtype.kind in "iu" \
+            and not np.can_cast(array.dtype, dtype) and len(array):
+        low, high = array.min(), array.max()
+        limits = np.iinfo(dtype)
+        if low < limits.min or high > limits.max:
+            bad = low if low < limits.min else high
+            raise ValueError(f"logger2csv: {name}: the {column} {bad} does not fit in {dtype}")
+    try:
+        return pd.Series(array, copy=False).astype(dtype).array if not isinstance(dtype, np.dtype) \
+            else array.astype(dtype)
+    except (TypeError, ValueError) as error:
+        raise type(error)(f"logger2csv: {name}: the {column} column cannot be {dtype}: {error}") from None
+
+
 def _logger_frame(numbers, recordings, rows, first_row, options, name, header=None):
     """The frame of `rows` (elapsed, values, times, and each row's
     recording's number in the file) of `recordings`, whose numbers in the
     file are `numbers`, consecutive. `header`, the column when already made."""
     elapsed, values, times, row_numbers = rows
+    dtypes = options[3]
     if header is None:
         categories, codes = _header_codes(recordings["header"], recordings["samples"] > 0)
         places = row_numbers if not len(numbers) or numbers[0] == 0 else row_numbers - numbers[0]
@@ -427,15 +476,17 @@ def _logger_frame(numbers, recordings, rows, first_row, options, name, header=No
     columns = {
         "recording": row_numbers,
         "header": header,
-        "time": _clock(times, *options, name),
+        "time": _clock(times, *options[:3], name),
         "elapsed": elapsed,
         "value": values,
     }
+    for column, dtype in dtypes.items():
+        columns[column] = _typed(column, columns[column], dtype, name)
     index = pd.RangeIndex(first_row, first_row + len(elapsed))
     return pd.DataFrame(columns, index=index, copy=False)
 
 
-def read_logger(source, *, chunksize=None, tz=None, ambiguous="raise", nonexistent="raise"):
+def read_logger(source, *, dtype=None, chunksize=None, tz=None, ambiguous="raise", nonexistent="raise"):
     """The rows of logger.csv for a logger.bin, as a DataFrame.
 
     `source` is a path, the file's bytes (bytes, bytearray, memoryview) or a
@@ -448,7 +499,11 @@ def read_logger(source, *, chunksize=None, tz=None, ambiguous="raise", nonexiste
                                  start stamp is no date and time
       elapsed    float64         seconds since the start, as logger.csv has them
                                  before they are written with two decimals
-      value      int8            the sample
+      value      int64           the sample, -128 to 127
+
+    `dtype` maps columns to other dtypes, as in pandas.read_csv:
+    {"value": "int8"} keeps a large frame small. A value that does not fit
+    the dtype asked for is refused, never wrapped.
 
     With `tz` the times are taken to be that zone's wall-clock times
     (pandas' tz_localize, given `ambiguous` and `nonexistent`).
@@ -461,7 +516,7 @@ def read_logger(source, *, chunksize=None, tz=None, ambiguous="raise", nonexiste
     gives object headers, union_categoricals() or .astype("category")
     gives them back.
     """
-    options = (tz, ambiguous, nonexistent)
+    options = (tz, ambiguous, nonexistent, _dtypes(dtype))
     if chunksize is not None:
         if isinstance(chunksize, bool) or not isinstance(chunksize, (int, np.integer)) or chunksize < 1:
             raise ValueError(f"logger2csv: chunksize must be a whole number of rows from 1, not {chunksize!r}")

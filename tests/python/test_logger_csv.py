@@ -18,7 +18,7 @@ from logger_bin import (BLOCK, MAX_SAMPLES, clock_seconds, clock_spread, clock_t
                         is_recording, recording, stamp, stamp_of)
 
 LOGGER_DTYPES = {"recording": "int32", "header": "category", "time": "datetime64[ns]", "elapsed": "float64",
-                 "value": "int8"}
+                 "value": "int64"}
 RECORDING_DTYPES = {"recording": "int32", "header": "category", "start": "datetime64[ns]",
                     "stop": "datetime64[ns]", "start_text": "object", "stop_text": "object", "count": "uint8",
                     "samples": "int16", "interval": "float64", "block": "int64", "duration": "float64",
@@ -182,6 +182,55 @@ HAND_MADE = {
 @pytest.mark.parametrize("data", HAND_MADE.values(), ids=HAND_MADE.keys())
 def test_hand_made_files(data, convert):
     check_against_converter(data, convert)
+
+
+def test_values_take_arithmetic_as_read_csv_gives_them(convert):
+    data = recording(count=5, samples=[127, -128, -1, 0, 20])
+    rows = logger2csv.read_logger(data)
+    csv = pd.read_csv(io.BytesIO(convert(data)[1]), header=None, names=["start", "elapsed", "value"])
+    assert rows["value"].dtype == csv["value"].dtype == np.int64
+    assert (rows["value"] * 9 / 5 + 32).max() == 127 * 9 / 5 + 32
+    assert (rows["value"] * 1000).tolist() == [127000, -128000, -1000, 0, 20000]
+    assert rows["value"].abs().max() == 128
+
+
+MANY = b"".join(recording(header=b"LoggeMANY-%03d" % k, count=2, samples=[-128, 127]) for k in range(200))
+DTYPES = {
+    "small values": ({"value": "int8"}, "value", "int8", None),
+    "values as floats": ({"value": np.float32}, "value", "float32", None),
+    "values that do not fit": ({"value": "uint8"}, "value", None, "the value -128 does not fit in uint8"),
+    "recordings that do not fit": ({"recording": "int8"}, "recording", None, "the recording 199 does not fit in int8"),
+    "wider recordings": ({"recording": "int64"}, "recording", "int64", None),
+    "headers as text": ({"header": "object"}, "header", "object", None),
+    "headers as pandas' strings": ({"header": "string"}, "header", "string", None),
+    "elapsed as float32": ({"elapsed": "float32"}, "elapsed", "float32", None),
+}
+
+
+@pytest.mark.parametrize("dtype, column, expected, error", DTYPES.values(), ids=DTYPES.keys())
+def test_other_dtypes_on_request(dtype, column, expected, error):
+    plain = logger2csv.read_logger(MANY)
+    if error:
+        with pytest.raises(ValueError, match=error):
+            logger2csv.read_logger(MANY, dtype=dtype)
+        return
+    joined = pd.concat(logger2csv.read_logger(MANY, dtype=dtype, chunksize=7))
+    if column != "header":
+        joined["header"] = joined["header"].astype("category")
+    for rows in (logger2csv.read_logger(MANY, dtype=dtype), joined):
+        assert str(rows[column].dtype) == expected
+        pd.testing.assert_frame_equal(rows.astype({column: plain[column].dtype}), plain)
+        assert rows.drop(columns=column).dtypes.equals(plain.drop(columns=column).dtypes)
+
+
+def test_dtype_arguments_are_checked():
+    with pytest.raises(ValueError, match="dtype names 'values', which is no column: recording, header, time, "
+                                         "elapsed, value"):
+        logger2csv.read_logger(MANY, dtype={"values": "int8"})
+    with pytest.raises(TypeError, match="dtype must map column names to dtypes, not str"):
+        logger2csv.read_logger(MANY, dtype="int8")
+    with pytest.raises(TypeError, match="dtype of 'value'"):
+        logger2csv.read_logger(MANY, dtype={"value": "no such type"})
 
 
 # -- Random files --------------------------------------------------------------
