@@ -31,9 +31,9 @@ def logger_file(counts, noise_every=0):
 def check_chunks(source, whole, chunksize):
     chunks = list(logger2csv.read_logger(source, chunksize=chunksize))
     assert chunks
-    joined = pd.concat(chunks)
-    joined["header"] = joined["header"].astype("category")
-    pd.testing.assert_frame_equal(joined, whole)
+    # Every chunk has the whole file's header categories: joined, they are
+    # the frame one read gives.
+    pd.testing.assert_frame_equal(pd.concat(chunks), whole)
 
     rows = whole.groupby("recording").size()
     previous = None
@@ -65,12 +65,14 @@ def test_the_example_in_chunks(chunksize):
 def test_chunks_across_windows(counts, noise_every, chunksize, window, source, tmp_path_factory):
     """Windows of a few blocks, so that recordings wait for the next one."""
     data = logger_file(counts, noise_every)
-    whole = logger2csv.read_logger(data)
+    whole = logger2csv.read_logger(memoryview(data))
     if source == "file":
         path = tmp_path_factory.mktemp("chunks") / "logger.bin"
         path.write_bytes(data)
         data = path
-    with mock.patch.object(logger2csv._reader, "WINDOW_BLOCKS", window):
+    else:
+        data = memoryview(data)
+    with mock.patch.object(logger2csv._chunks, "WINDOW_BLOCKS", window):
         chunks = check_chunks(data, whole, chunksize)
     if not len(whole):
         assert len(chunks) == 1
@@ -103,7 +105,7 @@ def test_chunks_of_a_file_object_from_where_it_stands():
     chunks = list(logger2csv.read_logger(source, chunksize=9))
     assert [chunk["header"].iat[0] for chunk in chunks] == ["LoggeNIGHT-01", "LoggeEIGHTHS1", "LoggeWAVE-200"]
     assert np.concatenate([chunk["value"] for chunk in chunks]).tolist() == \
-        logger2csv.read_logger(data[2 * BLOCK:])["value"].tolist()
+        logger2csv.read_logger(memoryview(data)[2 * BLOCK:])["value"].tolist()
 
 
 def test_chunks_never_asked_for_hold_no_file(tmp_path):
@@ -134,7 +136,7 @@ def test_large_arrays_start_on_a_huge_page_and_hold_every_element(dtype):
     huge = 1 << 21
     least = -(-2 * huge // np.dtype(dtype).itemsize)  # the fewest elements that start on one
     for count in [0, 1, least - 1, least, least + 3]:
-        array = logger2csv._reader._empty(count, dtype)
+        array = logger2csv._arrays.empty(count, dtype)
         assert array.shape == (count,) and array.dtype == dtype and array.flags.c_contiguous and array.flags.writeable
         if array.nbytes >= 2 * huge:
             assert array.ctypes.data % huge == 0

@@ -30,8 +30,8 @@ def read():
     case's rows."""
     data = b"".join(recording(start=stamp_of_text(case["start"]), stop=stamp_of_text(case["stop"]),
                               count=int(case["count"]), samples=[1] * 224) for case in CASES)
-    recordings = logger2csv.read_recordings(data)
-    rows = logger2csv.read_logger(data)
+    recordings = logger2csv.read_recordings(memoryview(data))
+    rows = logger2csv.read_logger(memoryview(data))
     return recordings, rows, {number: part for number, part in rows.groupby("recording")}
 
 

@@ -282,7 +282,7 @@ def test_the_readers_errors_name_the_file(blocks_per_partition, tmp_path, client
     # 2014-03-30 02:00:00 never happens in Berlin; in the file, or in a piece
     # of it.
     spring = tmp_path / "spring.bin"
-    spring.write_bytes(EXAMPLE.read_bytes() + recording(start=stamp(0x14, 3, 0x30, 1, 0x59, 0x58),
+    spring.write_bytes(EXAMPLE.read_bytes() + recording(start=stamp(0x14, 3, 0x30, 2, 0, 0),
                                                         stop=stamp(0x14, 3, 0x30, 2, 0, 1), count=2))
     rows = logger2csv.dask.read_loggers([str(spring)], tz="Europe/Berlin", blocks_per_partition=blocks_per_partition)
     with pytest.raises(Exception, match=re.escape(str(spring))) as raised:

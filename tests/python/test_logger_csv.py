@@ -4,7 +4,10 @@ gives its console lines, and the clock times follow the file's stamps."""
 
 import datetime
 import io
+import os
 import threading
+import warnings
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pandas as pd
@@ -15,7 +18,7 @@ from hypothesis import strategies as st
 import logger2csv
 from conftest import EXAMPLE
 from logger_bin import (BLOCK, MAX_SAMPLES, clock_seconds, clock_spread, clock_times, console_lines, duration,
-                        is_recording, recording, stamp, stamp_of)
+                        is_recording, notes, recording, stamp, stamp_of)
 
 LOGGER_DTYPES = {"recording": "int32", "header": "category", "time": "datetime64[ns]", "elapsed": "float64",
                  "value": "int64"}
@@ -29,8 +32,16 @@ def check_against_converter(data, convert):
     """Everything the reader gives for `data` that the converter's outputs
     and the stamps fix."""
     stdout, csv = convert(data)
-    rows = logger2csv.read_logger(data)
-    recordings = logger2csv.read_recordings(data)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always", logger2csv.Logger2csvWarning)
+        rows = logger2csv.read_logger(memoryview(data))
+        recordings = logger2csv.read_recordings(memoryview(data))
+    # Each says what the converter says of what logger.csv leaves out (the
+    # frames do show multi-day recordings on their days).
+    said = [line.replace("logger.bin", "<memoryview>") for line in notes(data).decode().splitlines()
+            if "whole days" not in line]
+    assert [str(warning.message) for warning in caught if warning.category is logger2csv.Logger2csvWarning] == \
+        said * 2
     assert {name: str(dtype) for name, dtype in rows.dtypes.items()} == LOGGER_DTYPES
     assert {name: str(dtype) for name, dtype in recordings.dtypes.items()} == RECORDING_DTYPES
     assert logger2csv.to_csv_bytes(rows, recordings) == csv
@@ -94,13 +105,45 @@ def test_a_file_filled_on_several_threads(convert, monkeypatch):
         if k % 97 == 0:
             blocks.append(b"\xff" * BLOCK)
     data = b"".join(blocks)
-    monkeypatch.setattr(logger2csv._reader, "_FILL_THREADS", 3)
-    threaded = logger2csv.read_logger(data)
-    assert len(threaded) > logger2csv._reader._THREADED_ROWS
-    monkeypatch.setattr(logger2csv._reader, "_FILL_THREADS", 1)
-    pd.testing.assert_frame_equal(threaded, logger2csv.read_logger(data))
-    monkeypatch.setattr(logger2csv._reader, "_FILL_THREADS", 3)
+    monkeypatch.setattr(logger2csv._arrays, "_MOST_THREADS", 3)
+    monkeypatch.setattr(logger2csv._arrays, "_usable_cpus", lambda: 3)
+    threaded = logger2csv.read_logger(memoryview(data))
+    assert len(threaded) > logger2csv._arrays._THREADED_ROWS
+    monkeypatch.setattr(logger2csv._arrays, "_MOST_THREADS", 1)
+    pd.testing.assert_frame_equal(threaded, logger2csv.read_logger(memoryview(data)))
+    monkeypatch.setattr(logger2csv._arrays, "_MOST_THREADS", 3)
     check_against_converter(data, convert)
+
+
+def test_threads_follow_the_cpus_the_process_may_use_and_none_in_a_worker(monkeypatch):
+    data = memoryview(b"".join(recording(header=b"Logge%08d" % (k % 5), count=224, samples=[k % 100 - 50] * 224)
+                               for k in range(1200)))  # 268,800 rows, past the least for threads
+    expected = logger2csv.read_logger(data)
+    started = []
+    start = threading.Thread.start
+
+    def counted(thread):
+        started.append(thread)
+        start(thread)
+
+    monkeypatch.setattr(threading.Thread, "start", counted)
+    # As `taskset -c 0` (and so on) leaves the process: threads besides the
+    # caller's own, up to four in all.
+    for cpus, threads in ((1, 0), (2, 1), (3, 2), (64, 3)):
+        monkeypatch.setattr(os, "sched_getaffinity", lambda pid, cpus=cpus: set(range(cpus)))
+        started.clear()
+        pd.testing.assert_frame_equal(logger2csv.read_logger(data), expected)
+        assert len(started) == threads, cpus
+    # A caller that is one of several workers (a thread pool's thread, as in
+    # Dask, or a process multiprocessing started) gets none.
+    with ThreadPoolExecutor(1) as pool:
+        pool.submit(int).result()
+        started.clear()
+        pd.testing.assert_frame_equal(pool.submit(logger2csv.read_logger, data).result(), expected)
+        assert started == []
+    monkeypatch.setattr(logger2csv._arrays.multiprocessing, "parent_process", lambda: object())
+    pd.testing.assert_frame_equal(logger2csv.read_logger(data), expected)
+    assert started == []
 
 
 def test_a_fill_thread_that_cannot_start_leaves_none_behind(monkeypatch):
@@ -109,8 +152,9 @@ def test_a_fill_thread_that_cannot_start_leaves_none_behind(monkeypatch):
     # waiting for header codes that never come, which would also keep the
     # interpreter from exiting.
     data = b"".join(recording(header=b"Logge%08d" % k, count=224, samples=[k % 100] * 224) for k in range(12))
-    monkeypatch.setattr(logger2csv._reader, "_THREADED_ROWS", 1)
-    monkeypatch.setattr(logger2csv._reader, "_FILL_THREADS", 3)
+    monkeypatch.setattr(logger2csv._arrays, "_THREADED_ROWS", 1)
+    monkeypatch.setattr(logger2csv._arrays, "_MOST_THREADS", 3)
+    monkeypatch.setattr(logger2csv._arrays, "_usable_cpus", lambda: 3)
     start = threading.Thread.start
     asked = []
 
@@ -122,11 +166,11 @@ def test_a_fill_thread_that_cannot_start_leaves_none_behind(monkeypatch):
 
     monkeypatch.setattr(threading.Thread, "start", refuse_the_second)
     with pytest.raises(RuntimeError, match="can't start new thread"):
-        logger2csv.read_logger(data)
+        logger2csv.read_logger(memoryview(data))
     asked[0].join(timeout=10)
     assert not asked[0].is_alive()
     monkeypatch.setattr(threading.Thread, "start", start)
-    assert len(logger2csv.read_logger(data)) == 12 * 224
+    assert len(logger2csv.read_logger(memoryview(data))) == 12 * 224
 
 
 def test_the_example(convert, tmp_path):
@@ -186,7 +230,7 @@ def test_hand_made_files(data, convert):
 
 def test_values_take_arithmetic_as_read_csv_gives_them(convert):
     data = recording(count=5, samples=[127, -128, -1, 0, 20])
-    rows = logger2csv.read_logger(data)
+    rows = logger2csv.read_logger(memoryview(data))
     csv = pd.read_csv(io.BytesIO(convert(data)[1]), header=None, names=["start", "elapsed", "value"])
     assert rows["value"].dtype == csv["value"].dtype == np.int64
     assert (rows["value"] * 9 / 5 + 32).max() == 127 * 9 / 5 + 32
@@ -194,7 +238,7 @@ def test_values_take_arithmetic_as_read_csv_gives_them(convert):
     assert rows["value"].abs().max() == 128
 
 
-MANY = b"".join(recording(header=b"LoggeMANY-%03d" % k, count=2, samples=[-128, 127]) for k in range(200))
+MANY = bytearray(b"".join(recording(header=b"LoggeMANY-%03d" % k, count=2, samples=[-128, 127]) for k in range(200)))
 DTYPES = {
     "small values": ({"value": "int8"}, "value", "int8", None),
     "values as floats": ({"value": np.float32}, "value", "float32", None),
@@ -215,8 +259,6 @@ def test_other_dtypes_on_request(dtype, column, expected, error):
             logger2csv.read_logger(MANY, dtype=dtype)
         return
     joined = pd.concat(logger2csv.read_logger(MANY, dtype=dtype, chunksize=7))
-    if column != "header":
-        joined["header"] = joined["header"].astype("category")
     for rows in (logger2csv.read_logger(MANY, dtype=dtype), joined):
         assert str(rows[column].dtype) == expected
         pd.testing.assert_frame_equal(rows.astype({column: plain[column].dtype}), plain)

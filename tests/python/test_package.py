@@ -73,7 +73,7 @@ def test_a_library_of_another_major_version_is_refused(installed):
 
 
 def test_it_imports_without_dask(tmp_path):
-    code = "import sys; sys.modules['dask'] = None; import logger2csv; print(len(logger2csv.read_logger(b'')))"
+    code = "import sys; sys.modules['dask'] = None; import logger2csv; print(len(logger2csv.read_logger(bytearray())))"
     assert python(code, {"PYTHONPATH": str(PACKAGE.parent),
                          "LOGGER2CSV_LIBRARY": LIBRARY}, tmp_path)[:2] == (0, "0")
 

@@ -1,11 +1,14 @@
 """Every kind of source gives the same frames; files that are missing, empty,
 cut short or no logger.bin at all give an error naming them or no rows."""
 
+import gzip
 import io
 import os
 import pathlib
 import struct
+import subprocess
 import threading
+import warnings
 import zlib
 
 import numpy as np
@@ -29,9 +32,13 @@ def read_all(source_of):
 
 
 def joined(chunks):
-    frame = pd.concat(chunks)
-    frame["header"] = frame["header"].astype("category")
-    return frame
+    return pd.concat(chunks)
+
+
+def messages(caught):
+    """The package's warnings among those caught (a test's own unclosed
+    files give others)."""
+    return [str(warning.message) for warning in caught if warning.category is logger2csv.Logger2csvWarning]
 
 
 def spread(data):
@@ -41,13 +48,16 @@ def spread(data):
     return out.tobytes()
 
 
+# Paths as open() takes them; contents as a buffer; file objects.
 SOURCES = {
     "str path": lambda path: str(path),
     "pathlib path": lambda path: pathlib.Path(path),
-    "bytes": lambda path: pathlib.Path(path).read_bytes(),
+    "bytes path": lambda path: os.fsencode(path),
+    "path from ~": lambda path: os.path.join("~", os.path.basename(path)),
     "bytearray": lambda path: bytearray(pathlib.Path(path).read_bytes()),
     "memoryview": lambda path: memoryview(pathlib.Path(path).read_bytes()),
     "memoryview with gaps": lambda path: memoryview(spread(pathlib.Path(path).read_bytes()))[::2],
+    "numpy array": lambda path: np.fromfile(path, dtype=np.uint8),
     "buffered file": lambda path: open(path, "rb"),
     "unbuffered file": lambda path: open(path, "rb", buffering=0),
     "BytesIO": lambda path: io.BytesIO(pathlib.Path(path).read_bytes()),
@@ -55,13 +65,22 @@ SOURCES = {
 
 
 @pytest.mark.parametrize("make", SOURCES.values(), ids=SOURCES.keys())
-def test_every_source_gives_the_same_frames(make, tmp_path):
+def test_every_source_gives_the_same_frames(make, tmp_path, monkeypatch):
     # The example and more, to go past several windows in the chunks.
+    monkeypatch.setenv("HOME", str(tmp_path))
     path = tmp_path / "logger.bin"
     path.write_bytes(EXAMPLE_BYTES * 3 + b"Logge")
-    expected_rows, expected_chunks, expected_recordings = read_all(lambda: str(path))
+    with pytest.warns(logger2csv.Logger2csvWarning):
+        expected_rows, expected_chunks, expected_recordings = read_all(lambda: str(path))
     assert len(expected_rows) == 3 * 219 and len(expected_chunks) > 5
-    rows, chunks, recordings = read_all(lambda: make(path))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        rows, chunks, recordings = read_all(lambda: make(path))
+    # Each read says what it leaves out, naming a file by its path.
+    source = make(path)
+    name = path if isinstance(source, (str, bytes, os.PathLike)) or hasattr(source, "name") \
+        else f"<{type(source).__name__}>"
+    assert messages(caught) == 3 * [f"the last 5 bytes of {name} are not a whole block and were ignored"]
     pd.testing.assert_frame_equal(rows, expected_rows)
     pd.testing.assert_frame_equal(joined(chunks), joined(expected_chunks))
     pd.testing.assert_frame_equal(joined(chunks), rows)
@@ -80,7 +99,7 @@ def test_a_path_that_is_a_pipe_is_read(chunksize, tmp_path):
         rows = rows if chunksize is None else joined(list(rows))
     finally:
         writer.join()
-    pd.testing.assert_frame_equal(rows, logger2csv.read_logger(EXAMPLE_BYTES * 2))
+    pd.testing.assert_frame_equal(rows, logger2csv.read_logger(memoryview(EXAMPLE_BYTES * 2)))
 
 
 def test_a_file_cut_short_while_it_is_read_ends_the_rows_without_a_crash(tmp_path):
@@ -119,36 +138,70 @@ NO_ROWS = {
     "a PNG": small_png(),
     # Starts "Logger reading": byte 13 is no zero byte.
     "text": b"Logger readings of the cold room, one a line\n" * 40,
+    "logger.csv given by mistake": logger2csv.to_csv_bytes(logger2csv.read_logger(EXAMPLE),
+                                                          logger2csv.read_recordings(EXAMPLE)),
+    "logger.bin compressed": gzip.compress(EXAMPLE_BYTES, mtime=0),
+    "random bytes": np.random.default_rng(3).integers(0, 256, 10 * BLOCK, dtype=np.uint8).tobytes(),
     "a recording without samples": recording(count=0),
+    "erased flash": b"\xff" * (4 * BLOCK),
 }
 
 
+def converter_notes(exe, data, directory, name):
+    """The converter's notes on standard error for `data`, the file named
+    `name` in them, as the reader's warnings are to say them."""
+    directory.mkdir()
+    (directory / "logger.bin").write_bytes(data)
+    done = subprocess.run([exe], cwd=directory, capture_output=True, timeout=60, check=True)
+    return [line.replace("logger.bin", name) for line in done.stderr.decode().splitlines()]
+
+
 @pytest.mark.parametrize("data", NO_ROWS.values(), ids=NO_ROWS.keys())
-def test_files_without_rows(data, tmp_path):
+def test_files_without_rows_say_so_as_the_converter_does(data, exe, tmp_path):
     path = tmp_path / "logger.bin"
     path.write_bytes(data)
+    notes = converter_notes(exe, data, tmp_path / "run", str(path))
+    # A logger with nothing logged says nothing: no warning, no error.
+    assert (notes == []) == (data in (b"", NO_ROWS["a recording without samples"]))
     expected = logger2csv.read_logger(EXAMPLE).iloc[:0]
-    for rows in (logger2csv.read_logger(path), logger2csv.read_logger(data),
-                 *logger2csv.read_logger(path, chunksize=5)):
-        assert list(rows.columns) == list(expected.columns)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        frames = [logger2csv.read_logger(path), logger2csv.read_logger(path, nrows=10),
+                  *logger2csv.read_logger(open(path, "rb"), chunksize=5)]
+        recordings = logger2csv.read_recordings(path)
+    assert messages(caught) == notes * 4
+    for rows in frames:
+        assert list(rows.columns) == list(expected.columns) and len(rows) == 0
         assert rows.dtypes.astype(str).to_dict() == expected.dtypes.astype(str).to_dict()
-        assert len(rows) == 0
-    assert len(list(logger2csv.read_logger(path, chunksize=5))) == 1
-    recordings = logger2csv.read_recordings(path)
     assert recordings.dtypes.astype(str).to_dict() == \
         logger2csv.read_recordings(EXAMPLE).dtypes.astype(str).to_dict()
     assert len(recordings) == (1 if data == NO_ROWS["a recording without samples"] else 0)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        logger2csv.read_logger(bytearray(data))
+    assert messages(caught) == [note.replace(str(path), "<bytearray>") for note in notes]
 
 
-def test_a_trailing_part_of_a_block_is_ignored(tmp_path):
+def test_a_trailing_part_of_a_block_is_ignored_and_said(exe, tmp_path):
     path = tmp_path / "logger.bin"
-    whole = recording(count=2, samples=[4, 5])
-    path.write_bytes(whole + recording(count=3, samples=[1, 2, 3])[:BLOCK - 1])
-    rows = logger2csv.read_logger(path)
-    assert rows["value"].tolist() == [4, 5]
-    assert logger2csv.read_recordings(path)["block"].tolist() == [0]
-    for chunk in logger2csv.read_logger(open(path, "rb"), chunksize=1):
-        assert chunk["value"].tolist() == [4, 5]
+    data = recording(count=2, samples=[4, 5]) + recording(count=3, samples=[1, 2, 3])[:BLOCK - 1]
+    path.write_bytes(data)
+    notes = converter_notes(exe, data, tmp_path / "run", str(path))
+    assert notes == [f"the last 255 bytes of {path} are not a whole block and were ignored"]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        assert logger2csv.read_logger(path)["value"].tolist() == [4, 5]
+        assert logger2csv.read_recordings(path)["block"].tolist() == [0]
+        for chunk in logger2csv.read_logger(open(path, "rb"), chunksize=1):
+            assert chunk["value"].tolist() == [4, 5]
+    assert messages(caught) == notes * 3
+    # Where the caller makes them errors, they are.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", logger2csv.Logger2csvWarning)
+        with pytest.raises(logger2csv.Logger2csvWarning, match="the last 255 bytes of"):
+            logger2csv.read_logger(path)
+        with pytest.raises(UserWarning, match="the last 255 bytes of"):
+            next(logger2csv.read_logger(path, chunksize=1))
 
 
 READERS = {
@@ -179,8 +232,16 @@ def test_sources_that_cannot_be_read(read, tmp_path):
         frames = read(opened)
         if not isinstance(frames, pd.DataFrame):
             list(frames)  # chunks: when the first is asked for
-    with pytest.raises(TypeError, match="cannot read a int: give a path, bytes or a binary file object"):
+    with pytest.raises(TypeError, match=r"cannot read a int: give a path \(str, bytes, os.PathLike\), a binary "
+                                        r"file object, or a file's contents as a buffer \(bytearray, memoryview, "
+                                        r"numpy array\)"):
         read(256)
+    # Contents given as bytes are taken as a path, as open() takes them,
+    # and the mistake is named.
+    with pytest.raises(ValueError, match="bytes are a path, as for open"):
+        read(EXAMPLE_BYTES)
+    with pytest.raises(FileNotFoundError):
+        read(b"Logge")
 
 
 def test_arguments(tmp_path):
