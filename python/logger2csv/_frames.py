@@ -266,7 +266,7 @@ def logger_frame(rows, count, recordings, numbers, categories, first_row, option
             array = typed(column, array, options.dtypes[column], name)
         made[column] = array
     index = pd.RangeIndex(first_row, first_row + count)
-    return pd.DataFrame(made, index=index, columns=list(options.columns), copy=False)
+    return pd.DataFrame(made, index=index, copy=False)  # (with columns=, pandas 1.5 turns a categorical into objects)
 
 
 def recordings_frame(recordings, zone, name):
