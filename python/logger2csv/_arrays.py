@@ -79,7 +79,8 @@ def _usable_cpus():
     try:
         return len(os.sched_getaffinity(0))
     except (AttributeError, OSError):  # Windows, macOS
-        return os.cpu_count() or 1
+        count = getattr(os, "process_cpu_count", os.cpu_count)()  # the former from Python 3.13
+        return count or 1
 
 
 def fill_threads(rows):

@@ -207,7 +207,7 @@ def zone_offsets(starts, zone, name):
         except Exception:
             raise error from None
         raise named from error
-    utc = placed.asi8
+    utc = placed.tz_convert(None).to_numpy("M8[ns]").view(np.int64)
     offsets = starts - utc
     offsets[(starts == NO_TIME) | (utc == NO_TIME)] = NO_TIME
     return offsets

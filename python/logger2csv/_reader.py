@@ -13,7 +13,7 @@ from ._chunks import WINDOW_BLOCKS, LoggerChunks, fill_wanted
 from ._frames import (header_keys, header_texts, logger_frame, logger_options, recording_codes, recordings_frame,
                       value_dtype, zone_of)
 from ._notes import note_unshown
-from ._sources import Source, expanded_path, is_path
+from ._sources import Source, check_openable, expanded_path, is_path
 
 
 def _count(value, argument, least):
@@ -70,7 +70,7 @@ def read_logger(source, *, columns=None, dtype=None, nrows=None, chunksize=None,
         # so now, as without chunks.
         if is_path(source):
             path = expanded_path(source)
-            open(path, "rb").close()
+            check_openable(path)
             chunks = LoggerChunks(lambda: Source(path), chunksize or max(nrows, 1), nrows, options)
         else:
             opened = Source(source)

@@ -9,6 +9,7 @@ The rule, as Python's open() and pandas take a source:
     numpy array, mmap) is the file's contents.
 """
 
+import errno
 import io
 import os
 import stat
@@ -31,6 +32,17 @@ def expanded_path(source):
         raise ValueError("logger2csv: bytes are a path, as for open(), and these hold a zero byte: give a "
                          "file's contents as a memoryview, bytearray or numpy array")
     return os.path.expanduser(path)
+
+
+def check_openable(path):
+    """Raises what open() would for a path that cannot be read, without
+    opening anything but a regular file: opening a named pipe and closing it
+    again would cost its writer the pipe."""
+    status = os.stat(path)  # FileNotFoundError and the like name the path
+    if stat.S_ISDIR(status.st_mode):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), os.fsdecode(path))
+    if stat.S_ISREG(status.st_mode):
+        open(path, "rb").close()  # PermissionError
 
 
 def _name(source):
