@@ -12,7 +12,7 @@ import numpy as np
 
 from ._arrays import concatenate, fill_rows, list_recordings
 from ._frames import header_keys, header_texts, logger_frame, recording_codes, value_dtype
-from ._library import MAX_SAMPLES, RECORDING_DTYPE
+from ._library import BLOCK_SIZE, MAX_SAMPLES, RECORDING_DTYPE
 from ._notes import note_unshown
 
 # Blocks listed at a time: at most 1 MiB of logger.bin, whose rows take at
@@ -53,7 +53,7 @@ class LoggerChunks:
 
 def survey(source, nrows):
     """The sorted header keys of the recordings whose rows are to be given,
-    and the blocks that hold them (None: to the end). Warns of what the
+    and how many blocks hold them. Warns of what the
     frames will not show, once the source has been gone through to its end."""
     if nrows == 0:
         return np.zeros(0, dtype=np.uint64), 0
@@ -81,6 +81,10 @@ def survey(source, nrows):
         source.hold(np.concatenate(kept) if kept else np.zeros(0, dtype=np.uint8))
     if most_blocks is None:
         note_unshown(source.name, source.size, found)
+        # The rows are those of the blocks seen: what a logger appends in
+        # the meantime waits for the next read, rather than bringing headers
+        # the chunks' categories lack.
+        most_blocks = source.size // BLOCK_SIZE
     return np.unique(np.concatenate(keys)), most_blocks
 
 

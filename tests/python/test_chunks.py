@@ -143,3 +143,24 @@ def test_large_arrays_start_on_a_huge_page_and_hold_every_element(dtype):
         raw = array.view(np.uint8)
         raw[:] = np.arange(len(raw)) % 251
         assert (raw == np.arange(len(raw)) % 251).all()
+
+
+def test_a_file_a_logger_appends_to_while_it_is_read_in_chunks(tmp_path, monkeypatch):
+    # The logger appends a recording of a header not seen before between the
+    # listing of the headers and the rows: the chunks are those of the file
+    # as it was listed, and the next read has the new recording too.
+    path = tmp_path / "logger.bin"
+    before = logger_file([224, 5, 0, 100] * 30, noise_every=4)
+    path.write_bytes(before)
+    survey = logger2csv._chunks.survey
+
+    def then_appended(source, nrows):
+        result = survey(source, nrows)
+        with open(path, "ab") as logger:
+            logger.write(recording(header=b"LoggeNEW-0001", count=3, samples=[1, 2, 3]))
+        return result
+
+    monkeypatch.setattr(logger2csv._chunks, "survey", then_appended)
+    check_chunks(path, logger2csv.read_logger(memoryview(before)), 500)
+    monkeypatch.setattr(logger2csv._chunks, "survey", survey)
+    assert pd.concat(logger2csv.read_logger(path, chunksize=500))["header"].iat[-1] == "LoggeNEW-0001"
