@@ -109,8 +109,8 @@ class Source:
         if self._data is not None:
             return True
         try:
-            return self._stream.seekable()
-        except (AttributeError, OSError, ValueError):
+            return bool(self._stream.seekable()) and self._stream.tell() >= 0
+        except (AttributeError, OSError, ValueError, io.UnsupportedOperation):
             return False
 
     def hold(self, data):
