@@ -96,12 +96,17 @@ def fill_threads(rows):
     return max(1, min(_MOST_THREADS, _usable_cpus()))
 
 
-def fill_rows(data, first_block, recordings, name, wanted, value_dtype=np.int64, recording_codes=None):
+def fill_rows(data, first_block, recordings, name, wanted, value_dtype=np.int64, recording_codes=None,
+              meanwhile=None):
     """The rows of `recordings`, listed from `data`, as a dict of arrays: of
     the names in `wanted`, "elapsed" (float64), "value" (`value_dtype`,
     int8 or int64), "time" (int64 ns on the logger's clock), "recording"
     (each row's recording's place among `recordings`); and "codes", each
-    row's recording's entry of `recording_codes` when that is given."""
+    row's recording's entry of `recording_codes` when that is given.
+
+    Returns the arrays and what `meanwhile()` returns, called on the
+    caller's thread while other threads fill the rows (Python's work, such
+    as the header texts, beside the library's)."""
     samples = recordings["samples"]
     ends = np.cumsum(samples, dtype=np.int64)
     total = int(ends[-1]) if len(ends) else 0
@@ -156,7 +161,7 @@ def fill_rows(data, first_block, recordings, name, wanted, value_dtype=np.int64,
 
     if parts == 1:
         fill(0)
-        return out
+        return out, None if meanwhile is None else meanwhile()
     failures = [None] * parts
 
     def fill_on_thread(part):
@@ -165,17 +170,22 @@ def fill_rows(data, first_block, recordings, name, wanted, value_dtype=np.int64,
         except BaseException as error:  # given to the caller's thread, below
             failures[part] = error
 
+    on_threads = range(parts) if meanwhile is not None else range(1, parts)
     started = []
+    made = None
     try:
-        for part in range(1, parts):
+        for part in on_threads:
             thread = threading.Thread(target=fill_on_thread, args=(part,))
             thread.start()
             started.append(thread)
-        fill_on_thread(0)
+        if meanwhile is not None:
+            made = meanwhile()
+        else:
+            fill_on_thread(0)
     finally:
         for thread in started:
             thread.join()
     for failure in failures:
         if failure is not None:
             raise failure
-    return out
+    return out, made

@@ -117,7 +117,7 @@ def _frames(open_source, chunksize, nrows, options):
                 numbers = np.arange(next_number, next_number + len(recordings), dtype=np.int32)
                 next_number += len(recordings)
                 codes = recording_codes(recordings, category_keys, source.name) if "header" in wanted else None
-                rows = fill_rows(data, first_block, recordings, source.name, wanted, values, codes)
+                rows, _ = fill_rows(data, first_block, recordings, source.name, wanted, values, codes)
                 if rows["recording"] is not None:
                     np.add(rows["recording"], numbers[0] if len(numbers) else 0, out=rows["recording"])
                 pending = _join(pending, (numbers, recordings, rows))

@@ -87,10 +87,13 @@ def read_logger(source, *, columns=None, dtype=None, nrows=None, chunksize=None,
         category_keys = np.unique(header_keys(recordings["header"][recordings["samples"] > 0]))
         wanted = fill_wanted(options)
         codes = recording_codes(recordings, category_keys, opened.name) if "header" in wanted else None
-        rows = fill_rows(data, 0, recordings, opened.name, wanted, value_dtype(options), codes)
+        # The header texts are made while the library fills the rows: for a
+        # file with a header per recording, as long as the rows take.
+        rows, categories = fill_rows(data, 0, recordings, opened.name, wanted, value_dtype(options), codes,
+                                     lambda: header_texts(category_keys))
         count = int(recordings["samples"].sum(dtype=np.int64))
         numbers = np.arange(len(recordings), dtype=np.int32)
-        return logger_frame(rows, count, recordings, numbers, header_texts(category_keys), 0, options, opened.name)
+        return logger_frame(rows, count, recordings, numbers, categories, 0, options, opened.name)
 
 
 def read_recordings(source, *, tz=None, ambiguous="raise", nonexistent="raise"):

@@ -127,9 +127,9 @@ def test_threads_follow_the_cpus_the_process_may_use_and_none_in_a_worker(monkey
         start(thread)
 
     monkeypatch.setattr(threading.Thread, "start", counted)
-    # As `taskset -c 0` (and so on) leaves the process: threads besides the
-    # caller's own, up to four in all.
-    for cpus, threads in ((1, 0), (2, 1), (3, 2), (64, 3)):
+    # As `taskset -c 0` (and so on) leaves the process: a thread for each
+    # CPU it may use, up to four, while the caller's makes the header texts.
+    for cpus, threads in ((1, 0), (2, 2), (3, 3), (64, 4)):
         monkeypatch.setattr(os, "sched_getaffinity", lambda pid, cpus=cpus: set(range(cpus)))
         started.clear()
         pd.testing.assert_frame_equal(logger2csv.read_logger(data), expected)
