@@ -11,7 +11,7 @@ rows; then to fill the rows. What is read of a source that cannot seek back
 import numpy as np
 
 from ._arrays import concatenate, fill_rows, list_recordings
-from ._frames import header_keys, header_texts, logger_frame, recording_codes, value_dtype
+from ._frames import header_dtype, header_keys, logger_frame, recording_codes, value_dtype
 from ._library import BLOCK_SIZE, MAX_SAMPLES, RECORDING_DTYPE
 from ._notes import note_unshown
 
@@ -99,7 +99,7 @@ def fill_wanted(options):
 def _frames(open_source, chunksize, nrows, options):
     with open_source() as source:
         category_keys, most_blocks = survey(source, nrows)
-        categories = header_texts(category_keys)
+        header_type = header_dtype(category_keys)
         wanted = fill_wanted(options)
         values = value_dtype(options)
         pending = None  # listed and filled, not yet given out
@@ -123,7 +123,7 @@ def _frames(open_source, chunksize, nrows, options):
                 pending = _join(pending, (numbers, recordings, rows))
             if pending is None:
                 continue
-            frames, pending = _cut(pending, chunksize, next_row, final, categories, options, source.name)
+            frames, pending = _cut(pending, chunksize, next_row, final, header_type, options, source.name)
             for frame in frames:
                 if left is not None:
                     if len(frame) > left:
@@ -137,7 +137,7 @@ def _frames(open_source, chunksize, nrows, options):
         if not given:
             empty_rows = {"elapsed": np.empty(0), "value": np.empty(0, values), "time": np.empty(0, np.int64),
                           "recording": np.empty(0, np.int32), "codes": np.empty(0, np.int8)}
-            yield logger_frame(empty_rows, 0, np.empty(0, RECORDING_DTYPE), np.empty(0, np.int32), categories, 0,
+            yield logger_frame(empty_rows, 0, np.empty(0, RECORDING_DTYPE), np.empty(0, np.int32), header_type, 0,
                                options, source.name)
 
 
@@ -159,7 +159,7 @@ def _join(pending, new):
     return np.concatenate([numbers, more_numbers]), concatenate([recordings, more_recordings]), joined
 
 
-def _cut(pending, chunksize, first_row, final, categories, options, name):
+def _cut(pending, chunksize, first_row, final, header_type, options, name):
     """Frames of whole recordings from the front of `pending`, each of at most
     `chunksize` rows (or one recording); the last, which a recording yet to
     come might still join, stays pending unless `final`."""
@@ -175,7 +175,7 @@ def _cut(pending, chunksize, first_row, final, categories, options, name):
         end = int(ends[stop - 1])
         if end > begin:
             part = {column: None if array is None else array[begin:end] for column, array in rows.items()}
-            frames.append(logger_frame(part, end - begin, recordings[start:stop], numbers[start:stop], categories,
+            frames.append(logger_frame(part, end - begin, recordings[start:stop], numbers[start:stop], header_type,
                                        first_row, options, name))
             first_row += end - begin
         start = stop

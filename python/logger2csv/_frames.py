@@ -180,10 +180,17 @@ def recording_codes(recordings, category_keys, name):
 _FROM_CODES_VALIDATES = "validate" in inspect.signature(pd.Categorical.from_codes).parameters
 
 
-def categorical(codes, categories):
-    """A categorical of codes known to be valid: pandas' public constructor,
-    told not to check the codes again where it can be (pandas 2.1 on)."""
-    dtype = pd.CategoricalDtype(categories)
+def header_dtype(keys):
+    """The header column's dtype for the sorted header keys `keys`: made once
+    for a file, so that pandas checks its categories once, not for every
+    chunk (400,000 distinct headers take it 0.07-0.1 s)."""
+    return pd.CategoricalDtype(header_texts(keys))
+
+
+def categorical(codes, dtype):
+    """A categorical of codes known to be valid among the categories of
+    `dtype`: pandas' public constructor, told not to check the codes again
+    where it can be (pandas 2.1 on)."""
     if _FROM_CODES_VALIDATES:
         return pd.Categorical.from_codes(codes, dtype=dtype, validate=False)
     return pd.Categorical.from_codes(codes, dtype=dtype)
@@ -246,14 +253,15 @@ def typed(column, array, dtype, name):
         raise type(error)(f"logger2csv: {name}: the {column} column cannot be {dtype}: {error}") from None
 
 
-def logger_frame(rows, count, recordings, numbers, categories, first_row, options, name):
+def logger_frame(rows, count, recordings, numbers, header_type, first_row, options, name):
     """The frame of the `count` `rows` (fill_rows()'s arrays, "recording"
     holding the file's numbers) of `recordings`, numbered `numbers` in the
-    file, whose rows' header codes are among `categories`."""
+    file, whose rows' header codes are among the categories of
+    `header_type`."""
     made = {}
     for column in options.columns:
         if column == "header":
-            array = categorical(rows["codes"], categories)
+            array = categorical(rows["codes"], header_type)
         elif column == "time":
             offsets = None
             if options.zone is not None:
@@ -276,7 +284,7 @@ def recordings_frame(recordings, zone, name):
     offsets = None if zone is None else zone_offsets(start, zone, name)
     return pd.DataFrame({
         "recording": np.arange(len(recordings), dtype=np.int32),
-        "header": categorical(codes_among(keys, category_keys, name), header_texts(category_keys)),
+        "header": categorical(codes_among(keys, category_keys, name), header_dtype(category_keys)),
         "start": clock(start, zone, offsets),
         "stop": clock(stop, zone, offsets),
         "start_text": recordings["start_text"].astype("U17").astype(object),

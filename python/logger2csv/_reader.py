@@ -10,7 +10,7 @@ import pandas as pd
 
 from ._arrays import concatenate, fill_rows, list_recordings
 from ._chunks import WINDOW_BLOCKS, LoggerChunks, fill_wanted
-from ._frames import (header_keys, header_texts, logger_frame, logger_options, recording_codes, recordings_frame,
+from ._frames import (header_dtype, header_keys, logger_frame, logger_options, recording_codes, recordings_frame,
                       value_dtype, zone_of)
 from ._notes import note_unshown
 from ._sources import Source, check_openable, expanded_path, is_path
@@ -87,13 +87,13 @@ def read_logger(source, *, columns=None, dtype=None, nrows=None, chunksize=None,
         category_keys = np.unique(header_keys(recordings["header"][recordings["samples"] > 0]))
         wanted = fill_wanted(options)
         codes = recording_codes(recordings, category_keys, opened.name) if "header" in wanted else None
-        # The header texts are made while the library fills the rows: for a
-        # file with a header per recording, as long as the rows take.
-        rows, categories = fill_rows(data, 0, recordings, opened.name, wanted, value_dtype(options), codes,
-                                     lambda: header_texts(category_keys))
+        # The header categories are made while the library fills the rows:
+        # for a file with a header per recording, as long as the rows take.
+        rows, header_type = fill_rows(data, 0, recordings, opened.name, wanted, value_dtype(options), codes,
+                                      lambda: header_dtype(category_keys))
         count = int(recordings["samples"].sum(dtype=np.int64))
         numbers = np.arange(len(recordings), dtype=np.int32)
-        return logger_frame(rows, count, recordings, numbers, categories, 0, options, opened.name)
+        return logger_frame(rows, count, recordings, numbers, header_type, 0, options, opened.name)
 
 
 def read_recordings(source, *, tz=None, ambiguous="raise", nonexistent="raise"):
