@@ -61,9 +61,10 @@ def test_the_example_in_chunks(chunksize):
 @settings(max_examples=60, deadline=None)
 @given(counts=st.lists(st.sampled_from([0, 1, 2, 5, 100, 223, 224, 255]), max_size=30),
        noise_every=st.integers(0, 3), chunksize=st.one_of(st.sampled_from(CHUNK_SIZES), st.integers(1, 700)),
-       window=st.integers(1, 5), source=st.sampled_from(["bytes", "file"]))
-def test_chunks_across_windows(counts, noise_every, chunksize, window, source, tmp_path_factory):
-    """Windows of a few blocks, so that recordings wait for the next one."""
+       window=st.integers(1, 5), source=st.sampled_from(["bytes", "file"]), nrows=st.integers(0, 3000))
+def test_chunks_across_windows(counts, noise_every, chunksize, window, source, nrows, tmp_path_factory):
+    """Windows of a few blocks, so that recordings wait for the next one;
+    and the first `nrows` rows from them."""
     data = logger_file(counts, noise_every)
     whole = logger2csv.read_logger(memoryview(data))
     if source == "file":
@@ -74,6 +75,9 @@ def test_chunks_across_windows(counts, noise_every, chunksize, window, source, t
         data = memoryview(data)
     with mock.patch.object(logger2csv._chunks, "WINDOW_BLOCKS", window):
         chunks = check_chunks(data, whole, chunksize)
+        first = whole.iloc[:nrows].copy()
+        first["header"] = first["header"].cat.remove_unused_categories()
+        pd.testing.assert_frame_equal(logger2csv.read_logger(data, nrows=nrows), first, check_index_type=False)
     if not len(whole):
         assert len(chunks) == 1
 

@@ -195,6 +195,8 @@ def test_a_trailing_part_of_a_block_is_ignored_and_said(exe, tmp_path):
         for chunk in logger2csv.read_logger(open(path, "rb"), chunksize=1):
             assert chunk["value"].tolist() == [4, 5]
     assert messages(caught) == notes * 3
+    # Each shown at the caller's line, not the package's.
+    assert {warning.filename for warning in caught if warning.category is logger2csv.Logger2csvWarning} == {__file__}
     # Where the caller makes them errors, they are.
     with warnings.catch_warnings():
         warnings.simplefilter("error", logger2csv.Logger2csvWarning)
