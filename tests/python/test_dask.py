@@ -290,7 +290,7 @@ def test_the_readers_errors_name_the_file(blocks_per_partition, tmp_path, client
     assert type(raised.value).__name__ == "NonExistentTimeError"
     rows = logger2csv.dask.read_loggers([str(spring)], tz="Europe/Berlin", nonexistent="NaT",
                                         blocks_per_partition=blocks_per_partition)
-    assert computed(client, rows["time"].isna().sum()) <= 2
+    assert computed(client, rows["time"].isna().sum()) == 2  # the recording whose start never happens
 
 
 def test_a_zone_per_file(loggers, client):
@@ -337,16 +337,23 @@ def test_warnings_name_the_file(tmp_path):
     path (and the piece's blocks), whole or in pieces."""
     noise = tmp_path / "noise.bin"
     noise.write_bytes(b"\x89PNG\r\n\x1a\n" * 200 + b"\x01\x02\x03")
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        logger2csv.read_logger(str(noise))
-    if not caught:
-        pytest.skip("read_logger() gives no warning for a file that is not a logger's")
-    for blocks_per_partition in (None, 2):
+    expected = {
+        None: [f"{noise} holds no recording in its 1603 bytes",
+               f"the last 67 bytes of {noise} are not a whole block and were ignored"],
+        2: [f"{noise} (blocks 0 to 1) holds no recording in its 512 bytes",
+            f"{noise} (blocks 2 to 3) holds no recording in its 512 bytes",
+            f"{noise} (blocks 4 to 5) holds no recording in its 579 bytes",
+            f"the last 67 bytes of {noise} (blocks 4 to 5) are not a whole block and were ignored"],
+    }
+    for blocks_per_partition, messages in expected.items():
         rows = logger2csv.dask.read_loggers([str(noise)], blocks_per_partition=blocks_per_partition)
-        with pytest.warns(UserWarning) as given:
+        with warnings.catch_warnings(record=True) as given:
+            warnings.simplefilter("always")
             synchronously(rows)
-        assert given and all(str(noise) in str(warning.message) for warning in given)
+        # Dask may add warnings of its own (a client left active by another
+        # test, say); the reader's are the package's own category.
+        ours = [str(warning.message) for warning in given if issubclass(warning.category, logger2csv.Logger2csvWarning)]
+        assert sorted(ours) == sorted(messages)
 
 
 def _warning_reader():
