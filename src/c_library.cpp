@@ -2,6 +2,7 @@
 // own units, so that its numbers are the program's. Stateless: every call
 // works in its own fixed buffers on the stack and the caller's arrays.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,9 @@ using namespace logger2csv;
 
 static_assert(LOGGER2CSV_BLOCK_SIZE == block_size && LOGGER2CSV_MAX_SAMPLES == samples_capacity);
 static_assert(sizeof(logger2csv_recording) == 104, "the layout is part of the ABI");
+// No padding: the same layout for a caller that packs structs to 1 byte.
+static_assert(offsetof(logger2csv_recording, count) == 48 && offsetof(logger2csv_recording, header) == 53 &&
+              offsetof(logger2csv_recording, stop_text) == 85 && offsetof(logger2csv_recording, reserved) == 103);
 static_assert(sizeof(logger2csv_recording::start_text) > stamp_text_max_chars);
 static_assert(sizeof(logger2csv_recording::header) == header_text_length + 1);
 
@@ -109,6 +113,8 @@ unsigned logger2csv_version_number(void) { return LOGGER2CSV_VERSION_NUMBER; }
 
 const char* logger2csv_version_string(void) { return LOGGER2CSV_VERSION_TEXT; }
 
+unsigned logger2csv_abi_version(void) { return LOGGER2CSV_ABI_VERSION; }
+
 const char* logger2csv_error_text(int result) {
   switch (result) {
     case LOGGER2CSV_OK:
@@ -130,17 +136,22 @@ const char* logger2csv_error_text(int result) {
 
 size_t logger2csv_list(const void* data, size_t size, uint64_t first_block, logger2csv_recording* out,
                        size_t capacity) {
+  if ((data == nullptr && size != 0) || (out == nullptr && capacity != 0)) return LOGGER2CSV_INVALID_COUNT;
   if (data == nullptr) return 0;
-  if (out == nullptr) capacity = 0;
   return list_blocks({static_cast<const std::uint8_t*>(data), size}, first_block, out, capacity, 0);
 }
 
-int logger2csv_list_file(const char* path, logger2csv_recording* out, size_t capacity, size_t* found) {
+int logger2csv_list_file_ex(const char* path, logger2csv_recording* out, size_t capacity, size_t* found,
+                            uint32_t* system_error) {
   if (found != nullptr) *found = 0;
-  if (path == nullptr) return LOGGER2CSV_ERROR_ARGUMENT;
-  if (out == nullptr) capacity = 0;
+  if (system_error != nullptr) *system_error = 0;
+  std::uint32_t error = 0;
+  if (path == nullptr || (out == nullptr && capacity != 0)) return LOGGER2CSV_ERROR_ARGUMENT;
   file_handle file;
-  if (!open_input(path, file)) return LOGGER2CSV_ERROR_OPEN;
+  if (!open_shared_input(path, file, error)) {
+    if (system_error != nullptr) *system_error = error;
+    return LOGGER2CSV_ERROR_OPEN;
+  }
   // Read in pieces of whole blocks; a piece that ends the file may end in a
   // part of a block, which is ignored.
   constexpr std::size_t piece_blocks = 64;
@@ -150,20 +161,32 @@ int logger2csv_list_file(const char* path, logger2csv_recording* out, size_t cap
   int result = LOGGER2CSV_OK;
   for (;;) {
     const read_outcome got = read_fully(file, piece);
+    if (got.result == read_result::error) {
+      error = last_system_error();
+      result = LOGGER2CSV_ERROR_READ;
+    }
     listed = list_blocks({piece, got.bytes}, block, out, capacity, listed);
     block += got.bytes / block_size;
-    if (got.result == read_result::error) result = LOGGER2CSV_ERROR_READ;
     if (got.result != read_result::full) break;
   }
-  if (!close_file(file) && result == LOGGER2CSV_OK) result = LOGGER2CSV_ERROR_READ;
+  if (!close_file(file) && result == LOGGER2CSV_OK) {
+    error = last_system_error();
+    result = LOGGER2CSV_ERROR_READ;
+  }
   if (found != nullptr) *found = listed;
+  if (system_error != nullptr) *system_error = error;
   return result;
+}
+
+int logger2csv_list_file(const char* path, logger2csv_recording* out, size_t capacity, size_t* found) {
+  return logger2csv_list_file_ex(path, out, capacity, found, nullptr);
 }
 
 int logger2csv_rows(const void* data, size_t size, uint64_t first_block, const logger2csv_recording* recordings,
                     size_t n, double* elapsed, int8_t* values, int64_t* times, int32_t* numbers, size_t* rows) {
   if (rows != nullptr) *rows = 0;
-  if ((recordings == nullptr && n != 0) || n > max_numbered) return LOGGER2CSV_ERROR_ARGUMENT;
+  if ((recordings == nullptr && n != 0) || n > max_numbered || (data == nullptr && size != 0))
+    return LOGGER2CSV_ERROR_ARGUMENT;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   const std::uint64_t blocks = bytes == nullptr ? 0 : size / block_size;
   std::size_t row = 0;
@@ -185,12 +208,17 @@ int logger2csv_rows(const void* data, size_t size, uint64_t first_block, const l
   return result;
 }
 
-int logger2csv_rows_file(const char* path, const logger2csv_recording* recordings, size_t n, double* elapsed,
-                         int8_t* values, int64_t* times, int32_t* numbers, size_t* rows) {
+int logger2csv_rows_file_ex(const char* path, const logger2csv_recording* recordings, size_t n, double* elapsed,
+                            int8_t* values, int64_t* times, int32_t* numbers, size_t* rows, uint32_t* system_error) {
   if (rows != nullptr) *rows = 0;
+  if (system_error != nullptr) *system_error = 0;
+  std::uint32_t error = 0;
   if (path == nullptr || (recordings == nullptr && n != 0) || n > max_numbered) return LOGGER2CSV_ERROR_ARGUMENT;
   file_handle file;
-  if (!open_input(path, file)) return LOGGER2CSV_ERROR_OPEN;
+  if (!open_shared_input(path, file, error)) {
+    if (system_error != nullptr) *system_error = error;
+    return LOGGER2CSV_ERROR_OPEN;
+  }
   std::uint8_t block[block_size];
   std::size_t row = 0;
   int result = LOGGER2CSV_OK;
@@ -202,6 +230,7 @@ int logger2csv_rows_file(const char* path, const logger2csv_recording* recording
       break;
     }
     const read_outcome got = read_at(file, recordings[k].block * block_size, block);
+    if (got.result == read_result::error) error = last_system_error();
     if (got.result == read_result::full && !still_listed(block_bytes{block, block_size}, recordings[k]))
       result = LOGGER2CSV_ERROR_CHANGED;
     else if (got.result == read_result::full)
@@ -211,7 +240,13 @@ int logger2csv_rows_file(const char* path, const logger2csv_recording* recording
   }
   close_file(file);  // only read from: nothing to lose
   if (rows != nullptr) *rows = row;
+  if (system_error != nullptr) *system_error = error;
   return result;
+}
+
+int logger2csv_rows_file(const char* path, const logger2csv_recording* recordings, size_t n, double* elapsed,
+                         int8_t* values, int64_t* times, int32_t* numbers, size_t* rows) {
+  return logger2csv_rows_file_ex(path, recordings, n, elapsed, values, times, numbers, rows, nullptr);
 }
 
 size_t logger2csv_format_elapsed(double value, char* out, size_t capacity) {
@@ -225,7 +260,8 @@ size_t logger2csv_format_elapsed(double value, char* out, size_t capacity) {
 }
 
 size_t logger2csv_format_elapsed_array(const double* values, size_t n, char* out, size_t width) {
-  if (values == nullptr || out == nullptr) return 0;
+  if (n == 0) return 0;
+  if (values == nullptr || out == nullptr) return LOGGER2CSV_INVALID_COUNT;
   char text[two_decimals_max_chars];
   for (std::size_t k = 0; k < n; ++k) {
     const auto length = static_cast<std::size_t>(write_two_decimals(text, values[k]) - text);

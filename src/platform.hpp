@@ -58,6 +58,20 @@ file_handle standard_error() noexcept;
 // lock). False if the file cannot be opened or held.
 bool open_input(const char* name, file_handle& file) noexcept;
 
+// Opens a file for reading as liblogger2csv does, whoever else has it open:
+// no lock is taken and no sharing denied (Windows: reading, writing and
+// deleting shared, as the C library's fopen() shares), so that a file a
+// logger is still writing is read too. `name` is UTF-8; Windows converts it
+// to UTF-16, taking a name that is not UTF-8 in the ANSI code page. On
+// failure false, with the system's error (errno, GetLastError()) in
+// `system_error`.
+bool open_shared_input(const char* name, file_handle& file, std::uint32_t& system_error) noexcept;
+
+// The system's error of the call that failed last on this thread: errno, or
+// GetLastError() on Windows. Read it at once after read_fully() or read_at()
+// report read_result::error.
+std::uint32_t last_system_error() noexcept;
+
 // Opens the output for writing, created if absent, held against any other
 // access (Windows: no sharing; POSIX: an exclusive advisory lock), and only
 // then emptied, so a file that is held elsewhere keeps its bytes. False if any

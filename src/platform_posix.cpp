@@ -183,6 +183,18 @@ bool open_input(const char* name, file_handle& file) noexcept {
   return true;
 }
 
+bool open_shared_input(const char* name, file_handle& file, std::uint32_t& system_error) noexcept {
+  const int fd = open_retrying(name, O_RDONLY);
+  if (fd < 0) {
+    system_error = static_cast<std::uint32_t>(errno);
+    return false;
+  }
+  file.fd = fd;
+  return true;
+}
+
+std::uint32_t last_system_error() noexcept { return static_cast<std::uint32_t>(errno); }
+
 bool open_output(const char* name, file_handle input, file_handle& file) noexcept {
   // No O_TRUNC: the file is emptied only once the lock is held and it is known
   // not to be the input.

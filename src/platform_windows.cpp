@@ -35,6 +35,31 @@ bool open_input(const char* name, file_handle& file) noexcept {
   return open_file(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, file);
 }
 
+bool open_shared_input(const char* name, file_handle& file, std::uint32_t& system_error) noexcept {
+  // The longest path Windows takes (with the \\?\ prefix), in UTF-16 units
+  // with its zero.
+  constexpr int max_path_units = 32768;
+  wchar_t wide[max_path_units];
+  int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, max_path_units);
+  if (units == 0 && ::GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
+    units = ::MultiByteToWideChar(CP_ACP, 0, name, -1, wide, max_path_units);
+  if (units == 0) {
+    const DWORD error = ::GetLastError();
+    system_error = error == ERROR_INSUFFICIENT_BUFFER ? ERROR_FILENAME_EXCED_RANGE : error;
+    return false;
+  }
+  HANDLE handle = ::CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    system_error = ::GetLastError();
+    return false;
+  }
+  file.handle = handle;
+  return true;
+}
+
+std::uint32_t last_system_error() noexcept { return ::GetLastError(); }
+
 namespace {
 
 // Whether `file` is the file open as `other`: same volume, same file id. The

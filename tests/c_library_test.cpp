@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,15 @@
 #include "converter_harness.hpp"
 #include "logger_files.hpp"
 #include "sample_rows.hpp"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -203,7 +213,6 @@ TEST(CLibrary, ErrorsOfTheBufferFunctions) {
             LOGGER2CSV_ERROR_RANGE);
   EXPECT_EQ(logger2csv_rows(file.data(), file.size(), 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr, &written),
             LOGGER2CSV_ERROR_ARGUMENT);
-  EXPECT_EQ(logger2csv_list(nullptr, 4096, 0, nullptr, 0), 0U);
   EXPECT_STREQ(logger2csv_error_text(LOGGER2CSV_ERROR_RANGE), "a recording's block is not in the data");
   EXPECT_STREQ(logger2csv_error_text(12345), "unknown result");
 
@@ -357,6 +366,168 @@ TEST(CLibrary, ElapsedTextsAsLoggerCsvWritesThem) {
     logger2csv_format_elapsed(many[k], one, sizeof one);
     ASSERT_STREQ(&texts[k * 24], one);
   }
+}
+
+TEST(CLibrary, ANullArgumentIsAnErrorNeverACountOfNone) {
+  const auto file = example_file();
+  const auto listed = list_all(file);
+  logger2csv_recording out[2];
+  std::size_t found = 7, rows = 7;
+  std::uint32_t system_error = 7;
+  double value = 1.0;
+  char text[16];
+  const std::string path = EXAMPLE_LOGGER_BIN;
+  // Counts: LOGGER2CSV_INVALID_COUNT.
+  EXPECT_EQ(logger2csv_list(nullptr, 4096, 0, nullptr, 0), LOGGER2CSV_INVALID_COUNT);
+  EXPECT_EQ(logger2csv_list(file.data(), file.size(), 0, nullptr, 2), LOGGER2CSV_INVALID_COUNT);
+  EXPECT_EQ(logger2csv_format_elapsed_array(nullptr, 1, text, sizeof text), LOGGER2CSV_INVALID_COUNT);
+  EXPECT_EQ(logger2csv_format_elapsed_array(&value, 1, nullptr, sizeof text), LOGGER2CSV_INVALID_COUNT);
+  // Nothing to point at: no error.
+  EXPECT_EQ(logger2csv_list(nullptr, 0, 0, nullptr, 0), 0U);
+  EXPECT_EQ(logger2csv_format_elapsed_array(nullptr, 0, nullptr, 16), 0U);
+  // Results: LOGGER2CSV_ERROR_ARGUMENT, the counts set to 0.
+  EXPECT_EQ(logger2csv_list_file_ex(nullptr, out, 2, &found, &system_error), LOGGER2CSV_ERROR_ARGUMENT);
+  EXPECT_EQ(found, 0U);
+  EXPECT_EQ(system_error, 0U);
+  found = 7;
+  EXPECT_EQ(logger2csv_list_file(path.c_str(), nullptr, 2, &found), LOGGER2CSV_ERROR_ARGUMENT);
+  EXPECT_EQ(found, 0U);
+  EXPECT_EQ(logger2csv_rows(nullptr, 4096, 0, listed.data(), 1, nullptr, nullptr, nullptr, nullptr, &rows),
+            LOGGER2CSV_ERROR_ARGUMENT);
+  EXPECT_EQ(rows, 0U);
+  rows = 7;
+  EXPECT_EQ(logger2csv_rows_file_ex(nullptr, listed.data(), 1, nullptr, nullptr, nullptr, nullptr, &rows, nullptr),
+            LOGGER2CSV_ERROR_ARGUMENT);
+  EXPECT_EQ(rows, 0U);
+  EXPECT_EQ(logger2csv_rows_file(path.c_str(), nullptr, 1, nullptr, nullptr, nullptr, nullptr, &rows),
+            LOGGER2CSV_ERROR_ARGUMENT);
+}
+
+TEST(CLibrary, TheLayoutIsTheSamePackedOrAligned) {
+#pragma pack(push, 1)
+  struct packed {
+    logger2csv_recording recording;
+  };
+#pragma pack(pop)
+  static_assert(sizeof(packed) == LOGGER2CSV_RECORDING_SIZE && alignof(logger2csv_recording) == 8);
+  EXPECT_EQ(logger2csv_abi_version(), static_cast<unsigned>(LOGGER2CSV_ABI_VERSION));
+  EXPECT_EQ(logger2csv_version_number(), static_cast<unsigned>(LOGGER2CSV_VERSION_NUMBER));
+  const auto listed = list_all(example_file());
+  for (const auto& recording : listed) EXPECT_EQ(recording.reserved, 0);
+}
+
+// Makes a folder and returns it with its UTF-8 name.
+std::string make_folder(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::u8string name = folder.u8string();
+  return {name.begin(), name.end()};
+}
+
+TEST(CLibrary, OpenFailuresCarryTheSystemsError) {
+  const temp_dir dir;
+  const std::string missing = make_folder(dir.path) + "/missing.bin";
+  const std::string folder = make_folder(dir.path / "a folder");
+  logger2csv_recording out[4];
+  std::size_t found = 7;
+  std::uint32_t error = 0;
+  EXPECT_EQ(logger2csv_list_file_ex(missing.c_str(), out, 4, &found, &error), LOGGER2CSV_ERROR_OPEN);
+#ifdef _WIN32
+  EXPECT_EQ(error, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+#else
+  EXPECT_EQ(error, static_cast<std::uint32_t>(ENOENT));
+#endif
+  error = 0;
+  EXPECT_EQ(logger2csv_rows_file_ex((missing + "/in/no/folder").c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, &error),
+            LOGGER2CSV_ERROR_OPEN);
+#ifdef _WIN32
+  EXPECT_EQ(error, static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
+#else
+  EXPECT_EQ(error, static_cast<std::uint32_t>(ENOENT));
+#endif
+  // A folder: Windows refuses to open it, Linux to read it.
+  error = 0;
+#ifdef _WIN32
+  EXPECT_EQ(logger2csv_list_file_ex(folder.c_str(), out, 4, &found, &error), LOGGER2CSV_ERROR_OPEN);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+#else
+  EXPECT_EQ(logger2csv_list_file_ex(folder.c_str(), out, 4, &found, &error), LOGGER2CSV_ERROR_READ);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(EISDIR));
+#endif
+  // Success clears it.
+  EXPECT_EQ(logger2csv_list_file_ex(EXAMPLE_LOGGER_BIN, out, 4, &found, &error), LOGGER2CSV_OK);
+  EXPECT_EQ(error, 0U);
+}
+
+TEST(CLibrary, PathsAreUtf8InFoldersOfAnyScript) {
+  // 温度 and a thermometer: no ANSI code page has both, so on Windows only
+  // the UTF-16 name reaches the file.
+  const temp_dir dir;
+  const auto file = varied_file();
+  const auto whole = list_all(file);
+  const std::string folder = make_folder(dir.path / std::filesystem::path(u8"温度 \U0001F321"));
+  write_file(std::filesystem::path(std::u8string(folder.begin(), folder.end())) / "logger.bin",
+             std::string(file.begin(), file.end()));
+  const std::string path = folder + "/logger.bin";
+  std::vector<logger2csv_recording> listed(whole.size());
+  std::size_t found = 0, rows = 0;
+  std::uint32_t error = 1;
+  ASSERT_EQ(logger2csv_list_file_ex(path.c_str(), listed.data(), listed.size(), &found, &error), LOGGER2CSV_OK);
+  EXPECT_EQ(found, whole.size());
+  EXPECT_EQ(error, 0U);
+  EXPECT_EQ(std::memcmp(listed.data(), whole.data(), found * sizeof whole[0]), 0);
+  const all_rows expected = rows_of(file, whole);
+  std::vector<double> elapsed(expected.elapsed.size());
+  ASSERT_EQ(logger2csv_rows_file(path.c_str(), listed.data(), found, elapsed.data(), nullptr, nullptr, nullptr, &rows),
+            LOGGER2CSV_OK);
+  EXPECT_TRUE(elapsed == expected.elapsed);
+#ifdef _WIN32
+  // A name in the ANSI code page that is not UTF-8 is still taken as before.
+  const wchar_t* const wide = L"caf\u00e9";
+  char ansi[16] = {};
+  BOOL lost = FALSE;
+  if (::WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, &lost) == 0 || lost)
+    GTEST_SKIP() << "the ANSI code page has no e acute";
+  write_file(dir.path / wide, std::string(file.begin(), file.end()));
+  const std::string ansi_path = make_folder(dir.path) + "/" + ansi;
+  EXPECT_EQ(logger2csv_list_file(ansi_path.c_str(), nullptr, 0, &found), LOGGER2CSV_OK);
+  EXPECT_EQ(found, whole.size());
+#endif
+}
+
+TEST(CLibrary, AFileAWriterHoldsIsReadAsFarAsItsWholeBlocks) {
+  // A logger appending to its file, holding it as writers do (Windows: for
+  // writing, shared for reading only; POSIX: an exclusive lock, as
+  // logger2csv holds its logger.csv), half-way through a block.
+  const temp_dir dir;
+  const auto file = varied_file();
+  const auto whole = list_all(file);
+  const std::string path = make_folder(dir.path) + "/logger.bin";
+  const std::size_t whole_blocks = static_cast<std::size_t>(whole.back().block);  // the last recording unwritten
+  write_file(path, std::string(file.begin(),
+                               file.begin() + static_cast<std::ptrdiff_t>(whole_blocks * block_size + block_size / 2)));
+#ifdef _WIN32
+  HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+#else
+  const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+#endif
+  std::vector<logger2csv_recording> listed(whole.size());
+  std::size_t found = 0, rows = 0;
+  EXPECT_EQ(logger2csv_list_file(path.c_str(), listed.data(), listed.size(), &found), LOGGER2CSV_OK);
+  EXPECT_EQ(found, whole.size() - 1);
+  EXPECT_EQ(std::memcmp(listed.data(), whole.data(), found * sizeof whole[0]), 0);
+  std::vector<double> elapsed(rows_of(file, whole).elapsed.size());
+  EXPECT_EQ(logger2csv_rows_file(path.c_str(), listed.data(), found, elapsed.data(), nullptr, nullptr, nullptr, &rows),
+            LOGGER2CSV_OK);
+  EXPECT_EQ(rows + whole.back().samples, elapsed.size());
+#ifdef _WIN32
+  ::CloseHandle(writer);
+#else
+  ::close(writer);
+#endif
 }
 
 }  // namespace

@@ -9,10 +9,17 @@ ABI major number.
 The library is looked for, in this order:
   1. the file named by the environment variable LOGGER2CSV_LIBRARY (tests, and
      builds that are not installed): only there;
-  2. the directory named by the module logger2csv._install, which
+  2. the file beside this module, where a wheel puts it;
+  3. the directory named by the module logger2csv._install, which
      `cmake --install` writes as LIBRARY_DIR, relative to this package;
-  3. the system's search for the library's ABI name (liblogger2csv.so.0,
+  4. the system's search for the library's ABI name (liblogger2csv.so.0,
      liblogger2csv-0.dll), as a distribution's package installs it.
+Files are loaded by their full path: Python 3.8 and later on Windows no
+longer look for a DLL along PATH, nor in the current folder.
+
+The library must have the ABI this package is written for (the number in its
+file name, logger2csv_abi_version()) and at least the version that has every
+function called here; its product version may be any later one.
 """
 
 import ctypes
@@ -22,12 +29,18 @@ import sys
 
 import numpy as np
 
-# The ABI major number this package is written for, and the least version
-# that has every function it calls (0.3.0).
-ABI_MAJOR = 0
+# The ABI this package is written for, and the least version that has every
+# function it calls (0.3.0).
+ABI = 0
 LEAST_VERSION = 300
 
-SONAME = "liblogger2csv-0.dll" if sys.platform == "win32" else "liblogger2csv.so.0"
+
+def library_name(platform=sys.platform):
+    """The library's file name under the ABI: its soname on Linux."""
+    return f"liblogger2csv-{ABI}.dll" if platform == "win32" else f"liblogger2csv.so.{ABI}"
+
+
+SONAME = library_name()
 
 BLOCK_SIZE = 256
 MAX_SAMPLES = 224
@@ -58,10 +71,12 @@ class Recording(ctypes.Structure):
         ("header", ctypes.c_char * 14),
         ("start_text", ctypes.c_char * 18),
         ("stop_text", ctypes.c_char * 18),
+        ("reserved", ctypes.c_uint8),
     ]
 
 
 assert ctypes.sizeof(Recording) == 104, "struct logger2csv_recording is 104 bytes on every platform"
+assert Recording.reserved.offset == 103, "struct logger2csv_recording has no padding"
 
 
 def _numpy_dtype(structure):
@@ -82,27 +97,31 @@ def _numpy_dtype(structure):
 RECORDING_DTYPE = _numpy_dtype(Recording)
 
 
-def _library_candidates():
-    """The file to load, or the name for the system's search, and whether it
-    is the only place to look."""
-    path = os.environ.get("LOGGER2CSV_LIBRARY")
+def library_file(package_dir, environ, platform=sys.platform):
+    """The library to load, and how it was found: a full path, or the bare
+    name for the system's search (the last resort)."""
+    path = environ.get("LOGGER2CSV_LIBRARY")
     if path:
         return path, "LOGGER2CSV_LIBRARY"
+    name = library_name(platform)
+    beside = os.path.join(package_dir, name)
+    if os.path.isfile(beside):
+        return beside, "beside the package"
     try:
         install = importlib.import_module(f"{__package__}._install")
     except ModuleNotFoundError as error:
         if error.name != f"{__package__}._install":
             raise
     else:
-        here = os.path.dirname(os.path.abspath(__file__))
-        path = os.path.normpath(os.path.join(here, install.LIBRARY_DIR, SONAME))
+        path = os.path.normpath(os.path.join(package_dir, install.LIBRARY_DIR, name))
         if os.path.exists(path):
             return path, "the installed package's LIBRARY_DIR"
-    return SONAME, "the system's library search"
+    return name, "the system's library search"
 
 
 def _load():
-    name, how = _library_candidates()
+    here = os.path.dirname(os.path.abspath(__file__))
+    name, how = library_file(here, os.environ)
     try:
         library = ctypes.CDLL(name)
     except OSError as error:
@@ -144,11 +163,20 @@ lib, library_path = _load()
 _declare(lib)
 
 _version = lib.logger2csv_version_number()
-if _version // 10000 != ABI_MAJOR or _version < LEAST_VERSION:
+# Libraries before the ABI had a number of its own named it by their major
+# version.
+try:
+    _abi_version = lib.logger2csv_abi_version
+except AttributeError:
+    _abi = _version // 10000
+else:
+    _abi_version.restype, _abi_version.argtypes = ctypes.c_uint, []
+    _abi = _abi_version()
+if _abi != ABI or _version < LEAST_VERSION:
     raise ImportError(
-        f"logger2csv: {library_path} is liblogger2csv {lib.logger2csv_version_string().decode()}; "
-        f"this package needs {ABI_MAJOR}.{LEAST_VERSION // 100 % 100}.{LEAST_VERSION % 100} "
-        f"or a later {ABI_MAJOR}.x")
+        f"logger2csv: {library_path} is liblogger2csv {lib.logger2csv_version_string().decode()} of ABI {_abi}; "
+        f"this package needs ABI {ABI}, version {LEAST_VERSION // 10000}.{LEAST_VERSION // 100 % 100}."
+        f"{LEAST_VERSION % 100} or later")
 
 
 def library_version():

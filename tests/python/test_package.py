@@ -60,16 +60,33 @@ def test_the_library_is_found_in_order(installed):
     assert status != 0 and f"cannot load liblogger2csv {named}.gone (from LOGGER2CSV_LIBRARY)" in error
 
 
-def test_a_library_of_another_major_version_is_refused(installed):
-    # The same file under a version number the package does not know.
+@pytest.mark.parametrize("version, abi, refused", [
+    (10300, None, True),   # before the ABI had a number of its own: its major version
+    (10300, 0, False),     # a later product, the same ABI
+    (300, 1, True),        # another ABI
+    (299, 0, True),        # too old
+])
+def test_a_library_of_another_abi_is_refused(installed, version, abi, refused):
+    # The same file under version numbers the package may not know.
     code = ("import ctypes; original = ctypes.CDLL.__init__\n"
             "def opened(self, *args, **kwargs):\n"
             "    original(self, *args, **kwargs)\n"
-            "    self.logger2csv_version_number = lambda: 10300\n"
-            "ctypes.CDLL.__init__ = opened\n" + SHOW_PATH)
+            f"    self.logger2csv_version_number = lambda: {version}\n"
+            + (f"    self.logger2csv_abi_version = lambda: {abi}\n" if abi is not None else "")
+            + "ctypes.CDLL.__init__ = opened\n"
+            + ("" if abi is not None else
+               "found = ctypes.CDLL.__getattr__\n"
+               "def without_abi(self, name):\n"
+               "    if name == 'logger2csv_abi_version': raise AttributeError(name)\n"
+               "    return found(self, name)\n"
+               "ctypes.CDLL.__getattr__ = without_abi\n")
+            + SHOW_PATH)
     status, _, error = python(code, {"PYTHONPATH": str(installed / "site"),
                                      "LOGGER2CSV_LIBRARY": LIBRARY}, installed)
-    assert status != 0 and "needs 0.3.0 or a later 0.x" in error
+    if refused:
+        assert status != 0 and "this package needs ABI 0, version 0.3.0 or later" in error
+    else:
+        assert status == 0, error
 
 
 def test_it_imports_without_dask(tmp_path):
