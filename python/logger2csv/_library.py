@@ -4,41 +4,24 @@ ctypes rather than a compiled extension module: the library is built for
 every target (Linux on x86-64, arm64 and armhf, 64-bit Windows) without that
 target's Python headers, which an extension module would need, and ctypes
 needs nothing but the library's C interface, whose layout is fixed within an
-ABI major number.
+ABI.
 
-The library is looked for, in this order:
-  1. the file named by the environment variable LOGGER2CSV_LIBRARY (tests, and
-     builds that are not installed): only there;
-  2. the file beside this module, where a wheel puts it;
-  3. the directory named by the module logger2csv._install, which
-     `cmake --install` writes as LIBRARY_DIR, relative to this package;
-  4. the system's search for the library's ABI name (liblogger2csv.so.0,
-     liblogger2csv-0.dll), as a distribution's package installs it.
-Files are loaded by their full path: Python 3.8 and later on Windows no
-longer look for a DLL along PATH, nor in the current folder.
-
-The library must have the ABI this package is written for (the number in its
-file name, logger2csv_abi_version()) and at least the version that has every
-function called here; its product version may be any later one.
+_locate.library_file() says where the library is looked for. It must have
+the ABI this package is written for (the number in its file name,
+logger2csv_abi_version()) and at least the version that has every function
+called here; its product version may be any later one.
 """
 
 import ctypes
 import importlib
 import os
-import sys
 
 import numpy as np
 
-# The ABI this package is written for, and the least version that has every
-# function it calls (0.3.0).
-ABI = 0
+from ._locate import ABI, library_file, library_name
+
+# The least version that has every function the package calls (0.3.0).
 LEAST_VERSION = 300
-
-
-def library_name(platform=sys.platform):
-    """The library's file name under the ABI: its soname on Linux."""
-    return f"liblogger2csv-{ABI}.dll" if platform == "win32" else f"liblogger2csv.so.{ABI}"
-
 
 SONAME = library_name()
 
@@ -97,31 +80,17 @@ def _numpy_dtype(structure):
 RECORDING_DTYPE = _numpy_dtype(Recording)
 
 
-def library_file(package_dir, environ, platform=sys.platform):
-    """The library to load, and how it was found: a full path, or the bare
-    name for the system's search (the last resort)."""
-    path = environ.get("LOGGER2CSV_LIBRARY")
-    if path:
-        return path, "LOGGER2CSV_LIBRARY"
-    name = library_name(platform)
-    beside = os.path.join(package_dir, name)
-    if os.path.isfile(beside):
-        return beside, "beside the package"
+def _load():
+    here = os.path.dirname(os.path.abspath(__file__))
     try:
         install = importlib.import_module(f"{__package__}._install")
     except ModuleNotFoundError as error:
         if error.name != f"{__package__}._install":
             raise
+        library_dir = None
     else:
-        path = os.path.normpath(os.path.join(package_dir, install.LIBRARY_DIR, name))
-        if os.path.exists(path):
-            return path, "the installed package's LIBRARY_DIR"
-    return name, "the system's library search"
-
-
-def _load():
-    here = os.path.dirname(os.path.abspath(__file__))
-    name, how = library_file(here, os.environ)
+        library_dir = install.LIBRARY_DIR
+    name, how = library_file(here, os.environ, library_dir=library_dir)
     try:
         library = ctypes.CDLL(name)
     except OSError as error:
@@ -149,6 +118,11 @@ def _declare(library):
         "logger2csv_rows_file": (ctypes.c_int,
                                  [ctypes.c_char_p, recording_p, ctypes.c_size_t, double_p, int8_p, int64_p,
                                   int32_p, c_size_p]),
+        "logger2csv_list_file_ex": (ctypes.c_int, [ctypes.c_char_p, recording_p, ctypes.c_size_t, c_size_p,
+                                                   ctypes.POINTER(ctypes.c_uint32)]),
+        "logger2csv_rows_file_ex": (ctypes.c_int,
+                                    [ctypes.c_char_p, recording_p, ctypes.c_size_t, double_p, int8_p, int64_p,
+                                     int32_p, c_size_p, ctypes.POINTER(ctypes.c_uint32)]),
         "logger2csv_format_elapsed": (ctypes.c_size_t, [ctypes.c_double, ctypes.c_void_p, ctypes.c_size_t]),
         "logger2csv_format_elapsed_array": (ctypes.c_size_t,
                                             [double_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_size_t]),
@@ -160,8 +134,8 @@ def _declare(library):
 
 
 lib, library_path = _load()
-_declare(lib)
-
+lib.logger2csv_version_number.restype, lib.logger2csv_version_number.argtypes = ctypes.c_uint, []
+lib.logger2csv_version_string.restype, lib.logger2csv_version_string.argtypes = ctypes.c_char_p, []
 _version = lib.logger2csv_version_number()
 # Libraries before the ABI had a number of its own named it by their major
 # version.
@@ -177,6 +151,7 @@ if _abi != ABI or _version < LEAST_VERSION:
         f"logger2csv: {library_path} is liblogger2csv {lib.logger2csv_version_string().decode()} of ABI {_abi}; "
         f"this package needs ABI {ABI}, version {LEAST_VERSION // 10000}.{LEAST_VERSION // 100 % 100}."
         f"{LEAST_VERSION % 100} or later")
+_declare(lib)
 
 
 def library_version():
