@@ -107,7 +107,7 @@ LOGGER2CSV_API unsigned logger2csv_abi_version(void);
  * NULL always gives LOGGER2CSV_ERROR_ARGUMENT, or LOGGER2CSV_INVALID_COUNT
  * from the functions that return a count, never a count of 0. */
 #define LOGGER2CSV_OK 0
-#define LOGGER2CSV_ERROR_OPEN (-1)     /* the file cannot be opened (missing, no permission, a writer holds it) */
+#define LOGGER2CSV_ERROR_OPEN (-1)     /* the file cannot be opened (missing, no permission) */
 #define LOGGER2CSV_ERROR_READ (-2)     /* reading the file failed part-way */
 #define LOGGER2CSV_ERROR_RANGE (-3)    /* a recording's block does not lie in the data or the file */
 #define LOGGER2CSV_ERROR_ARGUMENT (-4) /* an argument is invalid: a pointer that is needed is NULL, or too many */

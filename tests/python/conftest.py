@@ -1,8 +1,12 @@
 """What the tests of the Python package share: the converter to compare with
-(LOGGER2CSV_EXE), the repository's files, and a run of the converter."""
+(LOGGER2CSV_EXE), the repository's files, a run of the converter, and a limit
+on every test."""
 
+import faulthandler
 import os
 import pathlib
+import sys
+import threading
 
 import pytest
 from hypothesis import settings
@@ -36,3 +40,38 @@ def convert(exe, tmp_path):
 # (a failure prints its example).
 settings.register_profile("logger2csv", database=None)
 settings.load_profile("logger2csv")
+
+
+# Every test has a limit. One still running after TEST_LIMIT seconds (a wait
+# that never ends: a thread never joined, a named pipe whose writer has gone)
+# prints every thread's stack and ends the run at once with status 3, naming
+# itself, rather than hold the group until ctest's limit ends it without a
+# word of where it stood. (pytest's faulthandler_timeout, set by the ctest
+# command, prints the stacks sooner and lets the test go on.)
+TEST_LIMIT = 240
+_stderr = None
+
+
+def pytest_configure(config):
+    global _stderr
+    # The real standard error, as pytest's faulthandler plugin keeps it:
+    # the test's own is captured, and lost when the process ends.
+    _stderr = open(os.dup(sys.stderr.fileno()), "w")
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_protocol(item, nextitem):
+    def expire():
+        _stderr.write(f"\n{item.nodeid}: still running after {TEST_LIMIT} s; every thread's stack:\n")
+        _stderr.flush()
+        faulthandler.dump_traceback(file=_stderr, all_threads=True)
+        _stderr.flush()
+        os._exit(3)
+
+    timer = threading.Timer(TEST_LIMIT, expire)
+    timer.daemon = True
+    timer.start()
+    try:
+        yield
+    finally:
+        timer.cancel()
