@@ -6,7 +6,7 @@ namespace {
 
 // The man page's summary first, then what a user needs to run it.
 constexpr std::string_view help_text =
-    "Usage: logger2csv [--help | --version]\n"
+    "Usage: logger2csv [--help | -h | --version]\n"
     "Convert a data logger's logger.bin into logger.csv.\n"
     "\n"
     "Run it in the folder that holds logger.bin: it writes logger.csv there, one\n"

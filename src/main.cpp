@@ -23,10 +23,15 @@ namespace {
 constexpr char input_name[] = "logger.bin";
 constexpr char output_name[] = "logger.csv";
 
-// The message follows every console line printed before it.
-int fail(console_output& console, std::string_view message) {
+// The message follows every console line printed before it; where standard
+// output has failed, it goes to standard error instead, so that it is seen.
+int fail(console_output& console, console_output& notes, std::string_view message) {
   print(console, message);
   flush(console);
+  if (console.failed) {
+    print(notes, message);
+    flush(notes);
+  }
   return 1;
 }
 
@@ -47,18 +52,18 @@ std::string_view refuse_streams_on_files(console_output& console, console_output
   return message;
 }
 
-// After the console lines, so that a terminal shows the notes last.
-void note(console_output& notes, const conversion_tally& tally) {
-  char text[notes_max_chars];
-  print(notes, {text, write_notes(text, tally)});
+// After the console lines, so that a terminal shows the notes last. Console
+// text that was lost is said first, and makes the run a failure, though
+// logger.csv is whole.
+int finish(console_output& console, console_output& notes, const conversion_tally* tally) {
+  flush(console);
+  if (console.failed) print(notes, "console write error\n");
+  if (tally) {
+    char text[notes_max_chars];
+    print(notes, {text, write_notes(text, *tally)});
+  }
   flush(notes);
-}
-
-// The console lines were lost, logger.csv is whole: said where it can be.
-int fail_console(console_output& notes) {
-  print(notes, "console write error\n");
-  flush(notes);
-  return 1;
+  return console.failed || notes.failed ? 1 : 0;
 }
 
 }  // namespace
@@ -70,33 +75,31 @@ int main(int argc, char** argv) {
   static console_output console;  // its buffer is too large for the stack
   console.stream = standard_output();
   console.interactive = is_terminal(console.stream);
-  if (const std::string_view text = requested_text(argc, argv); !text.empty()) {
-    print(console, text);
-    flush(console);
-    // The text is all this run is for: lost, it is a failure.
-    return console.failed || output_was_closed || console.stream == file_handle{} ? 1 : 0;
-  }
   static console_output notes;  // on standard error
   notes.stream = standard_error();
+  if (const std::string_view text = requested_text(argc, argv); !text.empty()) {
+    // The text is all this run is for: lost, even to a closed stream, it is
+    // a failure.
+    console.failed = output_was_closed || console.stream == file_handle{};
+    print(console, text);
+    return finish(console, notes, nullptr);
+  }
   if (const std::string_view message = refuse_streams_on_files(console, notes); !message.empty()) {
-    if (console.stream == file_handle{}) return fail(notes, message);
-    return fail(console, message);
+    if (console.stream == file_handle{}) return fail(notes, notes, message);
+    return fail(console, notes, message);
   }
   file_handle input;
   file_handle output;
-  if (!open_input(input_name, input)) return fail(console, "bin file open error\n");
+  if (!open_input(input_name, input)) return fail(console, notes, "bin file open error\n");
   if (!open_output(output_name, input, output)) {
     close_file(input);
-    return fail(console, "csv file open error\n");
+    return fail(console, notes, "csv file open error\n");
   }
   conversion_tally tally;
   const char* failure = convert_all(input, output, console, tally);
   const bool closed = close_file(output);
   close_file(input);
   if (!failure && !closed) failure = "csv file write error\n";
-  if (failure) return fail(console, failure);
-  flush(console);
-  if (console.failed) return fail_console(notes);
-  note(notes, tally);
-  return notes.failed ? 1 : 0;
+  if (failure) return fail(console, notes, failure);
+  return finish(console, notes, &tally);
 }

@@ -2,6 +2,7 @@
 // only programs that ask for them, which is what two converters in one
 // directory do.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -68,75 +69,114 @@ void drop_rewrite_mark([[maybe_unused]] int fd) noexcept {
 #endif
 }
 
-// Whether two names of one file may have different inode numbers on the file
-// system of `fd`: FUSE (sshfs without use_ino), CIFS and SMB (mounted with
-// noserverino), 9p and VirtualBox's shared folders make them up rather than
-// keep the server's. sshfs cannot lock either, so there a hard link passes the
-// locks as well. NFS is not among them: its inode numbers are the server's
-// file ids, one for each file under every name. Where the type cannot be
-// read, they may differ.
-bool inode_numbers_may_differ([[maybe_unused]] int fd) noexcept {
-#ifdef __linux__
-  struct statfs system;
-  if (::fstatfs(fd, &system) != 0) return true;
-  switch (static_cast<std::uint32_t>(system.f_type)) {
-    case 0x65735546:  // FUSE_SUPER_MAGIC, fuse and fuseblk
-    case 0xFF534D42:  // CIFS_SUPER_MAGIC
-    case 0xFE534D42:  // SMB2_SUPER_MAGIC
-    case 0x517B:      // SMB_SUPER_MAGIC
-    case 0x01021997:  // V9FS_MAGIC
-    case 0x786F4256:  // vboxsf
-      return true;
-    default:
-      return false;
-  }
-#else
-  return true;
-#endif
-}
+// File system types (statfs' f_type) that decide how far inode numbers tell
+// files apart.
+enum : std::uint32_t {
+  fuse_magic = 0x65735546,  // fuse and fuseblk
+  cifs_magic = 0xFF534D42,
+  smb2_magic = 0xFE534D42,
+  smb_magic = 0x517B,
+  v9fs_magic = 0x01021997,
+  vboxsf_magic = 0x786F4256,
+  nfs_magic = 0x6969,
+  overlay_magic = 0x794C7630,
+};
 
-// What tells one file from another: its status and whether its file
-// system's inode numbers can be trusted.
+// What tells one file from another: its status and its file system's type
+// (0 where it cannot be read).
 struct file_identity {
   struct stat status;
-  bool inode_numbers_may_differ;
+  std::uint32_t file_system;
 };
 
 // False if the identity cannot be read.
 bool identify(int fd, file_identity& identity) noexcept {
   if (::fstat(fd, &identity.status) != 0) return false;
-  identity.inode_numbers_may_differ = inode_numbers_may_differ(fd);
+  identity.file_system = 0;
+#ifdef __linux__
+  struct statfs system;
+  if (::fstatfs(fd, &system) == 0) identity.file_system = static_cast<std::uint32_t>(system.f_type);
+#endif
   return true;
 }
 
+// Whether two names of one file may have different inode numbers on this file
+// system: FUSE (sshfs without use_ino), CIFS and SMB (mounted with
+// noserverino), 9p and VirtualBox's shared folders make them up rather than
+// keep the server's. sshfs cannot lock either, so there a hard link passes the
+// locks as well. NFS is not among them: its inode numbers are the server's
+// file ids, one for each file under every name. Where the type cannot be
+// read, they may differ.
+bool inode_numbers_may_differ(const file_identity& file) noexcept {
+  switch (file.file_system) {
+    case 0:
+    case fuse_magic:
+    case cifs_magic:
+    case smb2_magic:
+    case smb_magic:
+    case v9fs_magic:
+    case vboxsf_magic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the same inode number on two devices names one file: a path through
+// an overlay's merged folder and one through the layer that holds the file
+// (the overlay shows a device of its own with the layer's numbers), or one
+// NFS export mounted twice (two devices, the server's one file id). Elsewhere
+// two file systems number their files each from its own start, and small
+// numbers meet often (every tmpfs mount begins at 1), so there the numbers
+// tell nothing. Within one overlay whose layers lie on two file systems the
+// layers' numbers meet in the same way, so two paths both through overlays
+// are left to the size and time.
+bool one_number_across_devices(const file_identity& one, const file_identity& other) noexcept {
+  const bool one_overlay = one.file_system == overlay_magic;
+  const bool other_overlay = other.file_system == overlay_magic;
+  return one_overlay != other_overlay || (one.file_system == nfs_magic && other.file_system == nfs_magic);
+}
+
+// The same modification time as far as the coarser of the two clocks shows
+// it: one file seen through two mounts may show its time to the nanosecond
+// through one (ext4) and to the second (sshfs) or to 100 ns (CIFS) through
+// the other. The coarser clock is the one whose nanoseconds end in more
+// zeros.
+bool same_time(const struct timespec& one, const struct timespec& other) noexcept {
+  if (one.tv_sec != other.tv_sec) return false;
+  const auto trailing_zeros = [](long nanoseconds) {
+    int zeros = 0;
+    for (; zeros < 9 && nanoseconds % 10 == 0; ++zeros) nanoseconds /= 10;
+    return zeros;
+  };
+  long unit = 1;
+  for (int digits = std::max(trailing_zeros(one.tv_nsec), trailing_zeros(other.tv_nsec)); digits > 0; --digits)
+    unit *= 10;
+  return one.tv_nsec / unit == other.tv_nsec / unit;
+}
+
 // Whether two regular files, or anything else, are one: the same device and
-// inode. Between two regular files also, where their devices differ (an
-// overlay's merged folder shows another device than its layers, with the
-// layers' inode numbers; one NFS export mounted twice shows two devices with
-// the server's numbers), the same inode number; and, where the devices differ
-// or either file system's inode numbers may differ between two names of one
-// file (above), the same size, not zero, and modification time, on which two
-// names of one file always agree, whatever devices and numbers they show (an
-// overlay whose inode numbers carry its layer, xino). Two files rarely agree
-// so across two mounts (a copy with its times kept), and are then refused as
-// well, which loses nothing. On one device with trusted inode numbers such
-// files are told apart, as files unpacked from an archive that gives all of
-// them one time must be.
+// inode. Between two regular files also, where the devices differ, the same
+// inode number where that names one file (above); and, where the devices
+// differ or either file system's inode numbers may differ between two names of
+// one file, the same size, not zero, and modification time, on which two names
+// of one file always agree, whatever devices and numbers they show (one share
+// mounted twice; an overlay whose numbers carry their layer, xino). Two files
+// rarely agree so across two mounts (a copy with its times kept), and are then
+// refused as well, which loses nothing. On one device with trusted inode
+// numbers such files are told apart, as files unpacked from an archive that
+// gives all of them one time must be.
 bool same_file(const file_identity& one, const file_identity& other) noexcept {
   const struct stat& a = one.status;
   const struct stat& b = other.status;
   if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
   if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode)) return false;
   const bool devices_differ = a.st_dev != b.st_dev;
-  if (devices_differ && a.st_ino == b.st_ino) return true;
-  if (!devices_differ && !one.inode_numbers_may_differ && !other.inode_numbers_may_differ) return false;
-  return a.st_size != 0 && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+  if (devices_differ && a.st_ino == b.st_ino && one_number_across_devices(one, other)) return true;
+  if (!devices_differ && !inode_numbers_may_differ(one) && !inode_numbers_may_differ(other)) return false;
+  return a.st_size != 0 && a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim);
 }
 
-// Empties a regular file unless it is `input`. Devices and pipes have nothing
-// to empty, as with O_TRUNC, and neither has a file that is already empty:
-// truncating it would only give it ext4's rewrite mark.
 // One whose identity cannot be read counts as the input, so that nothing is
 // emptied on a guess.
 bool empty_unless_input(int fd, int input) noexcept {
@@ -246,6 +286,12 @@ bool write_all(file_handle file, std::span<const char> first, std::span<const ch
     const ssize_t put = ::writev(file.fd, pieces, 2);
     if (put < 0) {
       if (errno == EINTR) continue;
+      // A stream left non-blocking by whoever shares it (a parent's pipe, a
+      // terminal) is full for now, not failed: wait until it takes more.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{file.fd, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       return false;
     }
     const auto put_bytes = static_cast<std::size_t>(put);

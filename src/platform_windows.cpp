@@ -105,7 +105,13 @@ bool is_named_file(file_handle stream, const char* name) noexcept {
   if (!open_file(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
                  FILE_FLAG_BACKUP_SEMANTICS, named))
     return false;
-  const bool same = same_file(stream, named);
+  // Unlike the output's check, a stream whose identity cannot be read (a
+  // handle made without the right to read attributes) is taken for another
+  // file: refusing it would stop a run over a stream that most likely is not
+  // either file, and logger.bin is still kept from being emptied by
+  // open_output().
+  BY_HANDLE_FILE_INFORMATION readable;
+  const bool same = ::GetFileInformationByHandle(native(stream), &readable) && same_file(stream, named);
   ::CloseHandle(native(named));
   return same;
 }

@@ -19,6 +19,7 @@
 #ifdef __linux__
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #endif
 #ifndef _WIN32
 #include <fcntl.h>
@@ -281,11 +282,15 @@ void expect_opening_failure(const temp_dir& dir, const std::string& message) {
   EXPECT_EQ(files_in(dir), before);
 }
 
-void expect_worked_example_converted(const temp_dir& dir, const run_result& run) {
+void expect_worked_example_converted(const fs::path& dir, const run_result& run) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, worked_console);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(read_file(dir.path / "logger.csv"), worked_csv);
+  EXPECT_EQ(read_file(dir / "logger.csv"), worked_csv);
+}
+
+void expect_worked_example_converted(const temp_dir& dir, const run_result& run) {
+  expect_worked_example_converted(dir.path, run);
 }
 
 #ifdef FAILING_CALLS_LIBRARY
@@ -413,10 +418,15 @@ TEST(Converter, OutputLinkedToTheInputNeverEmptiesIt) {
   run_options closed = with_failing_calls({no_locks});
   closed.missing_streams = {0, 1, 2};
   states.push_back({"locks unsupported, no standard streams", closed, ""});
-  // sshfs without use_ino: another inode number for each name, and no locks.
+  // sshfs without use_ino: another inode number for each name, and no locks;
+  // and, seen through another mount, times in whole seconds.
   states.push_back({"locks unsupported, inode numbers unstable",
                     with_failing_calls({no_locks, "LOGGER2CSV_TEST_UNSTABLE_INODES=1",
                                         "LOGGER2CSV_TEST_FILE_SYSTEM=" + std::to_string(0x65735546)}),
+                    "csv file open error\n"});
+  states.push_back({"another device, inode numbers unstable, times in whole seconds",
+                    with_failing_calls({no_locks, "LOGGER2CSV_TEST_UNSTABLE_INODES=1", "LOGGER2CSV_TEST_OTHER_DEVICE=1",
+                                        "LOGGER2CSV_TEST_WHOLE_SECOND_TIMES=1"}),
                     "csv file open error\n"});
 #endif
   const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
@@ -425,6 +435,10 @@ TEST(Converter, OutputLinkedToTheInputNeverEmptiesIt) {
       SCOPED_TRACE(std::string(kind) + ", " + s.name);
       temp_dir dir;
       write_file(dir.path / "logger.bin", bin);
+      // A time with every digit of its nanoseconds, as ext4 keeps it.
+      fs::last_write_time(dir.path / "logger.bin",
+                          std::chrono::floor<std::chrono::seconds>(fs::last_write_time(dir.path / "logger.bin")) +
+                              std::chrono::nanoseconds(123456789));
       try {
         make_link(dir.path / "logger.bin", dir.path / "logger.csv");
       } catch (const fs::filesystem_error& e) {
@@ -550,7 +564,7 @@ TEST(Converter, ArgumentsAreIgnored) {
 }
 
 const std::string help_text =
-    "Usage: logger2csv [--help | --version]\n"
+    "Usage: logger2csv [--help | -h | --version]\n"
     "Convert a data logger's logger.bin into logger.csv.\n"
     "\n"
     "Run it in the folder that holds logger.bin: it writes logger.csv there, one\n"
@@ -642,87 +656,131 @@ TEST(Converter, HelpAndVersionTouchNoFile) {
 }
 
 #ifdef __linux__
-// A folder of an overlay, as every container runs on, with some of its
-// layers where the test puts them; unmounted at scope exit.
-struct overlay {
-  fs::path lower, upper, merged;
-  std::vector<fs::path> mounts;  // to unmount, last first
-  std::string refused;           // why mounting failed; empty once mounted
+// Mounts made by a test, as root, unmounted at scope exit, last first.
+struct mounts {
+  std::vector<fs::path> points;
+  std::string refused;  // why the last mount failed; empty while all worked
 
-  // `lower_on_tmpfs`: the lower layer on a file system of its own, so the
-  // overlay shows the layers' devices (or, with `xino`, numbers of its own).
-  // `populate` fills the layers before the overlay is mounted.
-  overlay(const fs::path& base, bool lower_on_tmpfs, bool xino, const std::function<void(overlay&)>& populate)
-      : lower(base / "lower"), upper(base / "upper"), merged(base / "merged") {
-    for (const fs::path& folder : {lower, upper, merged, base / "work"}) fs::create_directory(folder);
-    if (lower_on_tmpfs && !mount_one("tmpfs", lower, "tmpfs", "")) return;
-    populate(*this);
-    const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + upper.string() +
-                                ",workdir=" + (base / "work").string() + (xino ? ",xino=on" : "");
-    mount_one("overlay", merged, "overlay", options);
+  mounts() = default;
+  ~mounts() {
+    for (auto at = points.rbegin(); at != points.rend(); ++at) ::umount2(at->c_str(), MNT_DETACH);
   }
-  ~overlay() {
-    for (auto at = mounts.rbegin(); at != mounts.rend(); ++at) ::umount2(at->c_str(), MNT_DETACH);
-  }
-  overlay(const overlay&) = delete;
-  overlay& operator=(const overlay&) = delete;
-  bool mounted() const { return refused.empty() && !mounts.empty() && mounts.back() == merged; }
+  mounts(const mounts&) = delete;
+  mounts& operator=(const mounts&) = delete;
 
- private:
-  bool mount_one(const char* source, const fs::path& at, const char* type, const std::string& options) {
+  bool add(const char* source, const fs::path& at, const char* type, const std::string& options = "") {
+    fs::create_directories(at);
     if (::mount(source, at.c_str(), type, 0, options.c_str()) != 0) {
       refused = std::string(type) + ": " + std::strerror(errno);
       return false;
     }
-    mounts.push_back(at);
+    points.push_back(at);
     return true;
   }
 };
 
+// Where an overlay's layers lie: all on the test's file system, or the lower
+// layer on a tmpfs of its own, or the upper one too on another, so that the
+// overlay shows the layers' devices (or, with xino, numbers of its own).
+struct layout {
+  const char* name;
+  bool lower_on_tmpfs, upper_on_tmpfs, xino;
+};
+
+// A folder of an overlay, as every container runs on. `populate` fills the
+// layers before the overlay is mounted.
+struct overlay {
+  fs::path lower, upper, merged;
+  mounts mounted;
+
+  overlay(const fs::path& base, const layout& how, const std::function<void(overlay&)>& populate)
+      : lower(base / "lower"), upper(base / "top" / "upper"), merged(base / "merged") {
+    for (const fs::path& folder : {lower, upper, merged, base / "top" / "work"}) fs::create_directories(folder);
+    if (how.lower_on_tmpfs && !mounted.add("tmpfs", lower, "tmpfs")) return;
+    if (how.upper_on_tmpfs && !mounted.add("tmpfs", base / "top", "tmpfs")) return;
+    fs::create_directories(upper);
+    fs::create_directories(base / "top" / "work");
+    populate(*this);
+    mounted.add("overlay", merged, "overlay",
+                "lowerdir=" + lower.string() + ",upperdir=" + upper.string() + ",workdir=" +
+                    (base / "top" / "work").string() + (how.xino ? ",xino=on" : ""));
+  }
+  bool ready() const { return mounted.refused.empty(); }
+};
+
+const layout overlay_layouts[] = {{"layers on one file system", false, false, false},
+                                  {"lower layer on tmpfs", true, false, false},
+                                  {"lower layer on tmpfs, xino", true, false, true},
+                                  {"each layer on a tmpfs of its own", true, true, false}};
+
 // In an overlay's merged folder, logger.csv may be a link to logger.bin
 // through the layer that holds it: two paths to one file's bytes on two
 // devices, whose locks do not meet. It is refused with both kept, in the lower
-// and in the upper layout, with the layers on one file system or two, with
-// or without the overlay's own inode numbers. A logger.csv of its own, even
-// as long and as old as logger.bin, is converted into.
+// and in the upper layout, with the layers on one file system or several,
+// with or without the overlay's own inode numbers.
 TEST(Converter, OverlayPathsToLoggerBinNeverEmptyIt) {
   const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
-  struct layers {
-    const char* name;
-    bool lower_on_tmpfs, xino;
-  };
-  const layers kinds[] = {{"layers on one file system", false, false},
-                          {"lower layer on tmpfs", true, false},
-                          {"lower layer on tmpfs, xino", true, true}};
-  for (const layers& kind : kinds) {
+  for (const layout& how : overlay_layouts) {
     for (const bool in_upper : {false, true}) {
-      SCOPED_TRACE(std::string(kind.name) + (in_upper ? ", logger.bin in the upper layer" : ", in the lower"));
+      SCOPED_TRACE(std::string(how.name) + (in_upper ? ", logger.bin in the upper layer" : ", in the lower"));
       temp_dir base;
-      overlay o(base.path, kind.lower_on_tmpfs, kind.xino, [&](overlay& layers) {
+      overlay o(base.path, how, [&](overlay& layers) {
         const fs::path& holder = in_upper ? layers.upper : layers.lower;
         write_file(holder / "logger.bin", bin);
         fs::create_symlink(holder / "logger.bin", layers.upper / "logger.csv");
       });
-      if (!o.mounted()) GTEST_SKIP() << "no overlay can be mounted here (" << o.refused << ")";
+      if (!o.ready()) GTEST_SKIP() << "no overlay can be mounted here (" << o.mounted.refused << ")";
       const fs::path holder = in_upper ? o.upper : o.lower;
       expect_opening_failure(run_converter(o.merged), "csv file open error\n");
       EXPECT_TRUE(read_file(o.merged / "logger.bin") == bin) << "logger.bin changed";
       EXPECT_TRUE(read_file(holder / "logger.bin") == bin) << "logger.bin changed in its layer";
       EXPECT_TRUE(fs::is_symlink(o.merged / "logger.csv"));
     }
-    SCOPED_TRACE(std::string(kind.name) + ", a logger.csv of its own");
-    temp_dir base;
-    overlay o(base.path, kind.lower_on_tmpfs, kind.xino, [&](overlay& layers) {
-      write_file(layers.lower / "logger.bin", bytes_of({worked_example}));
-      write_file(layers.lower / "logger.csv", std::string(block_size, 'x'));
-      fs::last_write_time(layers.lower / "logger.csv", fs::last_write_time(layers.lower / "logger.bin"));
-    });
-    if (!o.mounted()) GTEST_SKIP() << "no overlay can be mounted here (" << o.refused << ")";
-    const run_result run = run_converter(o.merged);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, worked_console);
-    EXPECT_EQ(read_file(o.merged / "logger.csv"), worked_csv);
   }
+}
+
+// A logger.csv of its own beside logger.bin in an overlay is converted into:
+// made anew in the upper layer (whose inode numbers, each layer on a tmpfs,
+// start where the lower's do), or a placeholder as long and as old as
+// logger.bin in the lower one. So is a file on another tmpfs whose inode
+// number is logger.bin's, as logger.csv and as standard output.
+TEST(Converter, OtherFilesOnOtherMountsAreNotLoggerBin) {
+  for (const layout& how : overlay_layouts) {
+    for (const bool placeholder : {false, true}) {
+      SCOPED_TRACE(std::string(how.name) + (placeholder ? ", a placeholder logger.csv" : ", a new logger.csv"));
+      temp_dir base;
+      overlay o(base.path, how, [&](overlay& layers) {
+        write_file(layers.lower / "logger.bin", bytes_of({worked_example}));
+        if (!placeholder) return;
+        write_file(layers.lower / "logger.csv", std::string(block_size, 'x'));
+        fs::last_write_time(layers.lower / "logger.csv", fs::last_write_time(layers.lower / "logger.bin"));
+      });
+      if (!o.ready()) GTEST_SKIP() << "no overlay can be mounted here (" << o.mounted.refused << ")";
+      expect_worked_example_converted(o.merged, run_converter(o.merged));
+    }
+  }
+
+  temp_dir base;
+  mounts two;
+  if (!two.add("tmpfs", base.path / "here", "tmpfs") || !two.add("tmpfs", base.path / "there", "tmpfs"))
+    GTEST_SKIP() << "no tmpfs can be mounted here (" << two.refused << ")";
+  write_file(base.path / "here" / "logger.bin", bytes_of({worked_example}));
+  write_file(base.path / "there" / "results.csv", "an earlier run's rows\r\n");
+  struct stat here{}, there{};
+  ASSERT_EQ(::stat((base.path / "here" / "logger.bin").c_str(), &here), 0);
+  ASSERT_EQ(::stat((base.path / "there" / "results.csv").c_str(), &there), 0);
+  if (here.st_ino != there.st_ino) GTEST_SKIP() << "two new tmpfs mounts gave their first files other numbers";
+  const fs::path here_dir = base.path / "here";
+  const fs::path results = base.path / "there" / "results.csv";
+  fs::create_symlink(results, here_dir / "logger.csv");
+  expect_worked_example_converted(here_dir, run_converter(here_dir));
+  EXPECT_EQ(read_file(results), worked_csv);
+
+  fs::remove(here_dir / "logger.csv");
+  const run_result run = run_converter(here_dir, {.redirections = {{1, results.string(), true}}});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(results), worked_csv + worked_console);
+  EXPECT_EQ(read_file(here_dir / "logger.csv"), worked_csv);
 }
 #endif
 
@@ -860,7 +918,7 @@ TEST(Converter, ReaderOfTheConsoleGoingAwayDoesNotStopTheConversion) {
   const run_result run = run_converter(cut.path, {}, console::pipe_closed_after_a_line);
   EXPECT_EQ(run.exit_status, 1);  // the console lines were lost
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), complete.out.substr(0, complete.out.find('\n')));
-  EXPECT_EQ(run.err, console_text("console write error\n"));
+  EXPECT_EQ(run.err, console_text("console write error\n") + complete.err);
   EXPECT_TRUE(read_file(cut.path / "logger.csv") == csv) << "logger.csv differs after the console reader left";
 }
 
@@ -1076,43 +1134,58 @@ TEST(Converter, StandardStreamsThatAreTheFilesAreRefusedBeforeAnythingIsWritten)
 // print, fail when their text is lost, standard output closed included; a
 // conversion started with it closed has nothing to lose and succeeds.
 TEST(Converter, LostStandardOutputIsAFailureOnceLoggerCsvIsWhole) {
+  const std::string lost = console_text("console write error\n");
   const std::vector<std::string> requests[] = {{"--help"}, {"-h"}, {"--version"}};
   for (const std::vector<std::string>& args : requests) {
     SCOPED_TRACE(args[0]);
     temp_dir dir;
     run_result run = run_converter(dir.path, {.args = args, .missing_streams = {1}});
     EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, lost);
     EXPECT_TRUE(fs::is_empty(dir.path));
     if (fs::exists("/dev/full")) {
       run = run_converter(dir.path, {.args = args, .redirections = {{1, "/dev/full", false}}});
       EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.err, lost);
       EXPECT_TRUE(fs::is_empty(dir.path));
     }
   }
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full for the conversion's streams";
-  const std::vector<std::uint8_t> bin = random_recordings(300, 11);
+  std::vector<std::uint8_t> bin = random_recordings(300, 11);
   const auto [csv, console] = converted_in_order(bin);
-  struct lost {
+  bin.insert(bin.end(), 30, 0x4C);  // a trailing part, for a note
+  const std::string notes = notes_for(bin);
+  // The notes tell of logger.bin, not of the console: they still follow.
+  struct lost_stream {
     const char* name;
     int stream;
     std::string out, err;
   };
-  const lost cases[] = {
-      {"standard output on /dev/full", 1, "", "console write error\n"},
+  const lost_stream cases[] = {
+      {"standard output on /dev/full", 1, "", lost + notes},
       {"standard error on /dev/full", 2, console, ""},
   };
-  for (const lost& c : cases) {
+  for (const lost_stream& c : cases) {
     SCOPED_TRACE(c.name);
     temp_dir dir;
-    std::vector<std::uint8_t> with_note = bin;
-    with_note.insert(with_note.end(), 30, 0x4C);  // a trailing part, for a note
-    write_file(dir.path / "logger.bin", std::string(with_note.begin(), with_note.end()));
+    write_file(dir.path / "logger.bin", std::string(bin.begin(), bin.end()));
     const run_result run = run_converter(dir.path, {.redirections = {{c.stream, "/dev/full", false}}});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(read_file(dir.path / "logger.csv") == csv) << "logger.csv is not whole";
   }
+
+  // Both a failed logger.csv and a failed standard output: the file's
+  // message, which standard output cannot show, goes to standard error.
+  [[maybe_unused]] const dev_full_turn turn;
+  temp_dir dir;
+  write_file(dir.path / "logger.bin", std::string(bin.begin(), bin.end()));
+  fs::create_symlink("/dev/full", dir.path / "logger.csv");
+  const run_result run = run_converter(dir.path, {.redirections = {{1, "/dev/full", false}}});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "csv file write error\n");
+  EXPECT_TRUE(read_file(dir.path / "logger.bin") == std::string(bin.begin(), bin.end()));
 }
 
 #ifdef FAILING_CALLS_LIBRARY

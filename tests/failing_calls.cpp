@@ -33,6 +33,9 @@
 //                                     device than that of logger.bin, even
 //                                     for one file under both names (one NFS
 //                                     export mounted twice, nosharecache)
+//   LOGGER2CSV_TEST_WHOLE_SECOND_TIMES=1  fstat() of logger.csv gives its
+//                                     modification time in whole seconds
+//                                     (as sshfs shows every file's)
 //   LOGGER2CSV_TEST_FILE_SYSTEM=n     fstatfs() says every file lies on a file
 //                                     system of type n (its f_type, e.g.
 //                                     1702057286, 0x65735546: FUSE, as sshfs)
@@ -188,6 +191,7 @@ int fstat64(int fd, struct stat64* status) {
   const int result = next(fd, status);
   if (result == 0 && size_from("LOGGER2CSV_TEST_UNSTABLE_INODES") != 0 && is_logger_csv(fd)) status->st_ino ^= 0x5A5A5A;
   if (result == 0 && size_from("LOGGER2CSV_TEST_OTHER_DEVICE") != 0 && is_logger_csv(fd)) status->st_dev ^= 0x2A;
+  if (result == 0 && size_from("LOGGER2CSV_TEST_WHOLE_SECOND_TIMES") != 0 && is_logger_csv(fd)) status->st_mtim.tv_nsec = 0;
   return result;
 }
 

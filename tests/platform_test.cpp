@@ -23,6 +23,7 @@
 #include <windows.h>
 #else
 #include <stdio.h>  // fileno
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -180,6 +181,29 @@ TEST(Platform, OutputThatIsTheInputIsRefusedUnemptied) { expect_only_the_input_r
 // A standard stream is one of the files when it is that file under any name;
 // not when the name is another file (even as long and as old), a folder, or
 // nothing, nor when the stream is no file.
+#ifndef _WIN32
+// A stream left non-blocking by whoever shares it (a parent's pipe) that is
+// full for now takes the rest once its reader catches up: a write is not lost.
+TEST(Platform, FullNonBlockingStreamIsWaitedFor) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  int non_blocking = 1;
+  ASSERT_EQ(::ioctl(ends[1], FIONBIO, &non_blocking), 0);
+  const std::string text(std::size_t{1} << 20, 'x');  // far more than a pipe holds
+  std::string got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  });
+  EXPECT_TRUE(write_all(file_handle{ends[1]}, text));
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_TRUE(got == text) << got.size() << " bytes arrived";
+}
+#endif
+
 TEST(Platform, StreamIsKnownByTheFileItIs) {
   temp_dir dir;
   const fs::path bin = dir.path / "logger.bin";
