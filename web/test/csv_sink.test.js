@@ -1,6 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {streamedCsv} from "../worker/csv_stream.js";
+import {csvStreamBatchParts, csvStreamBatchSets, csvStreamPartBytes} from "../worker/csv_sink.js";
 import {blobbedCsv} from "../worker/csv_blob.js";
 import {random} from "./helpers.js";
 
@@ -67,15 +68,16 @@ function pieces(seed, count, most) {
     () => Math.floor(next() * 256)));
 }
 
-// The making's part: each piece added from the converter's one buffer
-// (overwritten after), then room() awaited; done() at the end.
+// The making's part: room() awaited for each piece's rows, then the piece
+// added from the converter's one buffer (overwritten after); done() at the
+// end.
 async function make(sink, rows, takeWaiting = async () => false) {
   const converter = new Uint8Array(Math.max(...rows.map((piece) => piece.length), 1));
   for (const piece of rows) {
+    await sink.room(piece.length, takeWaiting);
     converter.set(piece);
     sink.add(converter.subarray(0, piece.length));
     converter.fill(0xee);
-    await sink.room(takeWaiting);
   }
   return sink.done();
 }
@@ -116,9 +118,9 @@ test("logger.csv is the rows in order, a batch's buffers filled again only once 
   }
 });
 
-test("the making waits for the Blob of the batch whose buffers come next, taking messages meanwhile", async () => {
+test("the making waits for the Blobs of every batch whose buffers a piece's rows can fill, taking messages meanwhile", async () => {
   const browser = readers(true);
-  const sink = streamedCsv({buffers: [], partBytes: 4, batchParts: 2, batchSets: 2, consume: browser.consume});
+  const sink = streamedCsv({buffers: [], partBytes: 4, batchParts: 2, batchSets: 3, consume: browser.consume});
   let waiting = 0;  // messages that came while the making waits
   let taken = 0;
   const takeWaiting = async () => {
@@ -128,23 +130,28 @@ test("the making waits for the Blob of the batch whose buffers come next, taking
     return any;
   };
   let roomy = false;
-  const room = () => {
+  const room = (bytes) => {
     roomy = false;
-    sink.room(takeWaiting).then(() => { roomy = true; });
+    sink.room(bytes, takeWaiting).then(() => { roomy = true; });
   };
-  // room() makes sure of the part after the one being filled: a piece's
-  // rows may run into it. Parts 0-1 are batch 0, 2-3 batch 1, and part 4
-  // (batch 2) is filled in batch 0's buffers.
-  for (let part = 0; part < 2; part++) {
-    sink.add(new Uint8Array(4).fill(part));
-    room();
+  const written = [];
+  const add = (bytes) => {
+    const rows = Uint8Array.from({length: bytes}, () => written.length % 251);
+    written.push(...rows);
+    sink.add(rows);
+  };
+  // Parts 0-1 are batch 0, 2-3 batch 1, 4-5 batch 2; parts 6-7 (batch 3)
+  // are filled in batch 0's buffers and 8-9 (batch 4) in batch 1's.
+  for (const bytes of [4, 4, 4, 4, 4, 2]) {
+    room(bytes);
     await settled();
-    assert.ok(roomy, `part ${part + 2} in a set not yet used`);
+    assert.ok(roomy, `${written.length} bytes written: a set not yet used`);
+    add(bytes);
   }
-  sink.add(new Uint8Array(4).fill(2));
-  room();
+  // 12 bytes from the middle of part 5 run into part 8.
+  room(12);
   await settled();
-  assert.ok(!roomy, "part 4 waits for batch 0's Blob");
+  assert.ok(!roomy, "parts 6-8 wait for batches 0 and 1");
   waiting = 1;
   sink.wake();
   await settled();
@@ -152,14 +159,81 @@ test("the making waits for the Blob of the batch whose buffers come next, taking
   assert.equal(browser.made[0].ended, true, "batch 0 read whole");
   browser.made[0].release();
   await settled();
-  assert.ok(roomy, "batch 0 stored");
-  sink.add(new Uint8Array(4).fill(3));
-  sink.add(new Uint8Array(4).fill(4));
+  assert.ok(!roomy, "part 8 waits for batch 1 once batch 0 is stored");
+  browser.made[1].release();
+  await settled();
+  assert.ok(roomy, "batches 0 and 1 stored");
+  add(12);
+  // 24 bytes from the middle of part 8 would reach part 14 (batch 7),
+  // filled in the buffers of batch 4, the one being filled: never stored
+  // while unfilled.
+  await assert.rejects(sink.room(24, takeWaiting), /more than logger.csv's parts can take at once/);
   const done = sink.done();
   await settled();
-  browser.made[1].release();
-  browser.made[2].release();
-  assert.deepEqual([...await bytesOf(await done)], [0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4]);
+  for (const reader of browser.made.slice(2)) reader.release();
+  assert.deepEqual([...await bytesOf(await done)], written);
+});
+
+// A browser as Chromium is: it stores one stream at a time, in the order
+// they came, reading a part a turn of the event loop and keeping each as
+// given (no copy) until it makes the stream's Blob, `late` turns after the
+// stream ended.
+function storingOneAtATime(late) {
+  let previous = Promise.resolve();
+  return (stream) => {
+    const reader = stream.getReader();
+    const blob = previous.then(async () => {
+      const parts = [];
+      for (;;) {
+        const {done, value} = await reader.read();
+        if (done) break;
+        parts.push(value);
+        await settled();
+      }
+      for (let turn = 0; turn < late; turn++) await settled();
+      return new Blob(parts);
+    });
+    previous = blob.catch(() => {});
+    return blob;
+  };
+}
+
+test("pieces of 256 full recordings' rows, over a part each, go whole into logger.csv of 1 MiB parts", async () => {
+  // 256 full recordings make 1.4-1.9 MiB of rows: up to three parts of the
+  // batches a piece is added to, the third maybe in buffers whose batch the
+  // browser is still storing.
+  const next = random(43);
+  const sizes = Array.from({length: 70}, () => Math.floor((1.4 + 0.5 * next()) * 1024 * 1024));
+  // Every 4-byte word of the rows tells its piece and place, so that a part
+  // written over shows wherever it lands.
+  const fill = (rows, piece) => {
+    const words = new Uint32Array(rows.buffer, 0, rows.length >> 2);
+    for (let i = 0; i < words.length; i++) words[i] = piece * 0x100000 + i;
+    rows.fill(piece & 0xff, words.length * 4);
+  };
+  const converter = new Uint8Array(Math.max(...sizes));
+  for (const late of [0, 3]) {
+    const sink = streamedCsv({buffers: [], partBytes: csvStreamPartBytes, batchParts: csvStreamBatchParts,
+      batchSets: csvStreamBatchSets, consume: storingOneAtATime(late)});
+    for (const [piece, size] of sizes.entries()) {
+      await sink.room(size, async () => false);
+      fill(converter, piece);
+      sink.add(converter.subarray(0, size));
+      converter.fill(0xee);
+    }
+    const csv = await bytesOf(await sink.done());
+    assert.equal(csv.length, sizes.reduce((sum, size) => sum + size, 0), `Blobs ${late} turns late`);
+    let at = 0;
+    let wrong = 0;
+    for (const [piece, size] of sizes.entries()) {
+      fill(converter, piece);
+      if (Buffer.compare(csv.subarray(at, at + size), converter.subarray(0, size)) !== 0) {
+        for (let i = 0; i < size; i++) wrong += csv[at + i] !== converter[i];
+      }
+      at += size;
+    }
+    assert.equal(wrong, 0, `bytes written over, with Blobs ${late} turns late`);
+  }
 });
 
 test("a stream the browser gives up takes no more parts, and the making ends in the browser's error", async () => {
@@ -167,7 +241,7 @@ test("a stream the browser gives up takes no more parts, and the making ends in 
   for (const {what, before, fail} of [
     {what: "cancelled while the making waits for room", before: (sink) => {
       sink.add(new Uint8Array(16));
-      return {waiting: sink.room(async () => false)};
+      return {waiting: sink.room(4, async () => false)};
     }, fail: (reader) => reader.cancel(refused)},
     {what: "cancelled with its batch still open", before: (sink) => {
       sink.add(new Uint8Array(4));
@@ -187,7 +261,7 @@ test("a stream the browser gives up takes no more parts, and the making ends in 
     fail(reader);
     if (waiting) await assert.rejects(waiting, refused, what);
     assert.throws(() => sink.add(new Uint8Array(1)), refused, what);
-    await assert.rejects(sink.room(async () => false), refused, what);
+    await assert.rejects(sink.room(1, async () => false), refused, what);
     await assert.rejects(sink.done(), refused, what);
     sink.stop();
     assert.equal(reader.parts.length, given, what);

@@ -5,7 +5,7 @@ import {stamp, rawStamp} from "./helpers.js";
 import {readBlocks, sliceBytes, blockSize} from "../src/reading.js";
 import {timeStampSize, startStampOffset, stopStampOffset, sampleCountOffset} from "../src/block_layout.js";
 import {Converter} from "../worker/converter.js";
-import {listSlice} from "../worker/listing.js";
+import {listSlice, pieceRowsBounds, rowMostBytes} from "../worker/listing.js";
 
 // A slice's listing as the worker sends it: three numbers, two stamps and a
 // console line for each recording.
@@ -116,7 +116,7 @@ function fakeExports(capacityBlocks) {
   };
 }
 
-test("recordings past 4 GiB are listed at their own offsets, and a plot reads their own blocks", async () => {
+test("recordings past 4 GiB are listed at their own offsets, with the most rows of each piece, and a plot reads their own blocks", async () => {
   const sliceBlocks = 16;
   const size = 2 ** 33 + 64 * sliceBytes;
   // Slices at the start, ending at 4 GiB, at it, past it and past 8 GiB.
@@ -135,6 +135,11 @@ test("recordings past 4 GiB are listed at their own offsets, and a plot reads th
       assert.deepEqual([...listing.stamps.subarray(2 * i * timeStampSize, 2 * (i + 1) * timeStampSize)],
         new Array(2 * timeStampSize).fill(expected[i].stated), `stamps of ${r.offset}`);
     });
+    // logger.csv makes room for each piece of 5 blocks (the last of one) by
+    // its recordings' rows.
+    const most = new Array(4).fill(0);
+    for (const {offset, rows} of expected) most[Math.floor((offset - at) / (5 * blockSize))] += rows * rowMostBytes;
+    assert.deepEqual([...pieceRowsBounds(listing.recordings, at, slice.length, 5 * blockSize)], most, `slice at ${at}`);
 
     // The plot's request: the listed offsets, read from the file.
     const asked = [];

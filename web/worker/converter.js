@@ -53,10 +53,12 @@ export class Converter {
 
   // Runs `step` (listPiece or convertPiece) on each piece of a slice at file
   // offset `at`, calling `each(pieceAt, found)` after each and waiting for
-  // what it returns.
-  async eachPiece(slice, at, step, each) {
+  // what it returns; `before(pieceAt)` is waited for before each piece is
+  // put in (the converter's buffers are free then).
+  async eachPiece(slice, at, step, each, before = null) {
     const pieceBytes = this.pieceCapacity;
     for (let from = 0; from < slice.length; from += pieceBytes) {
+      if (before) await before(at + from);
       const bytes = slice.subarray(from, from + pieceBytes);
       this.setInput(bytes);
       await each(at + from, step(bytes.length));

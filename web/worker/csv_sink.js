@@ -4,8 +4,9 @@
 // engine alone.
 //
 // A CsvSink: add(rows) copies a piece's rows in at once (the converter's
-// buffer is used again for the next piece); room(takeWaiting) resolves once
-// the next piece's rows may be added, calling takeWaiting() for the other
+// buffer is used again for the next piece); room(bytes, takeWaiting),
+// awaited before each piece, resolves once `bytes` of rows (the most the
+// piece's rows can be) may be added, calling takeWaiting() for the other
 // messages while it waits; done() resolves to the whole CSV as a Blob (and
 // each of add(), room() and done() fails with the browser's error once it
 // gave up storing);

@@ -60,18 +60,30 @@ export function streamedCsv({buffers, partBytes, batchParts, batchSets, consume}
       checked();
       filling.add(rows);
     },
-    // Resolves once the part after the one being filled may be filled (a
-    // piece's rows have always fitted in one part, so the next piece's fit
-    // in those two), or rejects with the browser's failure. Messages are
-    // taken meanwhile: takeWaiting() handles those waiting and resolves to
-    // whether there were any.
-    async room(takeWaiting) {
+    // Resolves once every part that `bytes` more bytes of rows can fill may
+    // be filled (its set's earlier batch is stored), or rejects with the
+    // browser's failure; called before a piece is added, with the most its
+    // rows can be. A piece may run over several parts: 256 full recordings
+    // are 1.4-1.9 MiB of rows. Messages are taken meanwhile: takeWaiting()
+    // handles those waiting and resolves to whether there were any.
+    async room(bytes, takeWaiting) {
+      if (!(bytes >= 0)) throw new Error(`no bound for a piece's rows: ${bytes}`);
+      const last = current + Math.max(Math.ceil((filling.used + bytes) / partBytes) - 1, 0);
+      // A part whose set's earlier batch is the one being filled, or after
+      // it, could never be filled: that batch is stored only once full.
+      if (batchOf(last) - batchSets >= batchOf(current)) {
+        throw new Error(`a piece of ${bytes} bytes of rows is more than logger.csv's parts can take at once`);
+      }
+      const mayFillAll = () => {
+        for (let k = current; k <= last; k++) if (!mayFill(k)) return false;
+        return true;
+      };
       for (;;) {
         checked();
-        if (mayFill(current + 1)) return;
+        if (mayFillAll()) return;
         // Looked at again after takeWaiting()'s turn, in which a batch may
         // have been stored.
-        if (!await takeWaiting() && !mayFill(current + 1)) await waker.woken();
+        if (!await takeWaiting() && !mayFillAll()) await waker.woken();
       }
     },
     async done() {

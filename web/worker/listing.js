@@ -40,6 +40,25 @@ function stampsOf(slice, at, entries) {
   return stamps;
 }
 
+// The most bytes a row of logger.csv can be: a stamp's 17 characters, a
+// comma, an elapsed time of at most 10 (hours, minutes and seconds decoded
+// at face value bound a duration to -517,664 .. 604,066 s, and every elapsed
+// time lies between 0 and it: "-517663.99"), a comma, a sample of at most 4
+// ("-128") and CR LF.
+export const rowMostBytes = 35;
+
+// The most bytes of rows each piece of `pieceBytes` of a slice of
+// `sliceBytes` at file offset `at` can make, from its recordings' rows (see
+// Converter.found()): logger.csv makes room for them before the piece is
+// converted.
+export function pieceRowsBounds(recordings, at, sliceBytes, pieceBytes) {
+  const bounds = new Float64Array(Math.ceil(sliceBytes / pieceBytes));
+  for (let i = 0; i < recordings.length; i += 3) {
+    bounds[Math.floor((recordings[i] - at) / pieceBytes)] += recordings[i + 2] * rowMostBytes;
+  }
+  return bounds;
+}
+
 // Where each of `count` lines of `text` ends (its newline), so that the page
 // finds a recording's line without splitting the text.
 function lineEnds(text, count) {

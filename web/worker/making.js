@@ -27,17 +27,24 @@ export function createMaking({sinks, scheduler, post}) {
     get stopped() { return stopped; },
 
     // A slice's rows into logger.csv: message is the slice's "list"
-    // message, its bytes kept since.
+    // message, its bytes kept since, with `bounds`, the most bytes of rows
+    // each of its pieces can make (see pieceRowsBounds()).
     async make(converter, message) {
       csv ??= sinks.start();
       const slice = new Uint8Array(message.bytes);
+      const bound = (pieceAt) => message.bounds[(pieceAt - message.at) / converter.pieceCapacity];
       let blob = null;
       try {
-        await converter.eachPiece(slice, message.at, converter.convertPiece, async () => {
-          csv.add(converter.rows());
+        await converter.eachPiece(slice, message.at, converter.convertPiece, async (pieceAt) => {
+          const rows = converter.rows();
+          // More than logger.csv made room for would be written over parts
+          // the browser may still be storing.
+          if (rows.length > bound(pieceAt)) {
+            throw new Error(`the rows at byte ${pieceAt} are longer than their recordings allow`);
+          }
+          csv.add(rows);
           await scheduler.answerWaiting();
-          await csv.room(scheduler.takeWaiting);
-        });
+        }, (pieceAt) => csv.room(bound(pieceAt), scheduler.takeWaiting));
         if (message.last) blob = await csv.done();
       } catch (error) {
         stop();

@@ -41,7 +41,7 @@
 //               {type: "error", conversion, message}
 //               {type: "warmed"}   warmed up ahead of the file (see warm_up.js)
 import {loadConverter} from "./converter.js";
-import {listSlice} from "./listing.js";
+import {listSlice, pieceRowsBounds} from "./listing.js";
 import {recordingsAt} from "./rows.js";
 import {warmUpConverter} from "./warm_up.js";
 import {csvSinks} from "./csv_sink.js";
@@ -94,10 +94,11 @@ async function handle(message) {
 async function list(message) {
   const slice = new Uint8Array(message.bytes);
   const {console: text, recordings, stamps, lineEnds} = await listSlice(converter, slice, message.at);
+  const bounds = pieceRowsBounds(recordings, message.at, slice.length, converter.pieceCapacity);
   postMessage({type: "listed", conversion: message.conversion, done: message.at + slice.length, console: text,
     recordings, stamps, lineEnds}, [recordings.buffer, stamps.buffer, lineEnds.buffer]);
   // The same bytes, to make: see mayMake() in scheduler.js.
-  if (!making.stopped) scheduler.wait({...message, type: "csv"});
+  if (!making.stopped) scheduler.wait({...message, type: "csv", bounds});
 }
 
 onmessage = (event) => scheduler.arrive(event.data);
