@@ -528,6 +528,20 @@ class PageTest(unittest.TestCase):
         self.assertIn("LoggeABCDEFGH", DRIVER.find_element(By.ID, "chart-caption").text)
         self.assertEqual(len(listed_rows()), 5)
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
+        # The worker failing the rows of an overtaken request changes
+        # nothing; failing the newest fails that plot alone.
+        DRIVER.execute_script("""
+            const {conversion, plotRequest} = logger2csvPage.now();
+            logger2csvPage.receive({type: 'rows-failed', conversion, id: plotRequest - 1, message: 'late'});""")
+        self.assertEqual(DRIVER.execute_script("return document.getElementById('chart').dataset.points"), "3")
+        DRIVER.execute_script("""
+            const {conversion, plotRequest} = logger2csvPage.now();
+            logger2csvPage.receive({type: 'rows-failed', conversion, id: plotRequest, message: 'no memory'});""")
+        self.assertEqual(DRIVER.find_element(By.ID, "chart-caption").text,
+                         "The rows of this plot could not be made: no memory")
+        self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
+        self.assertEqual(len(listed_rows()), 5)
+        self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
 
     def test_saving_before_the_next_plot_saves_what_is_shown(self):
         csv, _ = program_run(EXAMPLE)

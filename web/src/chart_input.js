@@ -2,14 +2,16 @@
 // the keyboard or a tap chose) and what moves the range: drag (the chart's
 // own), the wheel with Ctrl, keys, touch, double-click and the Reset zoom
 // button. zoom.js decides what each asks for; this room applies it to the
-// chart the viewer shows. It owns the readout's point, the point the
+// chart the viewer shows, through the calls it is given. It owns the readout's point, the point the
 // keyboard chose, a cursor waiting for its range, and the fingers down.
 
 import {fullRange, zoomRange, nearestSample, stepSample, chartKey, wheelFactor, touchGesture} from "./zoom.js";
 import {readoutFields, readoutNames} from "./plot_text.js";
 import {setField, fieldPairs} from "./fields.js";
 
-// `viewer` is the viewer (viewer.js) whose chart this moves.
+// The calls of the viewer (viewer.js) whose chart this moves: plot(),
+// points(), range(), setRange(range), hasChart(), placeCursor(index),
+// valueAt(offset), indexAt(offset) and plotWidth().
 export function createChartInput(viewer) {
   const element = document.getElementById("chart");
   const readout = document.getElementById("readout");
@@ -32,59 +34,52 @@ export function createChartInput(viewer) {
     announce.textContent = `${fieldPairs(readout).map(([label, value]) => `${label} ${value}`).join(", ")}.`;
   }
 
-  function placeCursor(index) {
-    const chart = viewer.chart();
-    const plot = viewer.plot();
-    chart.setCursor({left: chart.valToPos(plot.x[index], "x"), top: chart.valToPos(plot.y[index], "y")});
-  }
+  const placeCursor = (index) => viewer.placeCursor(index);
 
   // Moves the readout to point `index` and the cursor with it, bringing the
   // point into view. The chart applies a new range later (in a microtask), so
   // the cursor is then placed by rangeChanged(), on the new range.
   function moveReadout(index) {
-    const chart = viewer.chart();
-    if (!chart) return;
+    if (!viewer.hasChart()) return;
     const plot = viewer.plot();
     index = nearestSample(plot, index);
     if (index < 0) return;
     keyboardIndex = index;
     showReadout(index);
     announceReadout();
-    const scale = chart.scales.x;
+    const scale = viewer.range();
     if (plot.x[index] < scale.min || plot.x[index] > scale.max) {
       const width = scale.max - scale.min;
       const whole = fullRange(plot);
       const min = Math.min(Math.max(whole.min, plot.x[index] - width / 2), Math.max(whole.min, whole.max - width));
       pendingCursor = index;
-      chart.setScale("x", {min, max: min + width});
+      viewer.setRange({min, max: min + width});
     } else {
       placeCursor(index);
     }
   }
 
   function zoom(factor, at) {
-    const chart = viewer.chart();
-    if (chart) chart.setScale("x", zoomRange(chart.scales.x, fullRange(viewer.plot()), factor, at));
+    if (viewer.hasChart()) viewer.setRange(zoomRange(viewer.range(), fullRange(viewer.plot()), factor, at));
   }
 
   function zoomOut() {
-    if (viewer.chart()) viewer.setRange(fullRange(viewer.plot()));
+    if (viewer.hasChart()) viewer.setRange(fullRange(viewer.plot()));
   }
 
   function wheeled(event) {
     const factor = wheelFactor(event);
     if (factor === null) return;
     event.preventDefault();
-    zoom(factor, viewer.chart().posToVal(event.offsetX, "x"));
+    zoom(factor, viewer.valueAt(event.offsetX));
   }
 
   // Vertical drags scroll the page (the plot's touch-action).
   function touched(event) {
-    const chart = viewer.chart();
-    if (event.pointerType !== "touch" || !chart) return;
+    if (event.pointerType !== "touch" || !viewer.hasChart()) return;
     if (event.type === "lostpointercapture" && !touches.has(event.pointerId)) return;
     const x = event.offsetX;
-    const range = () => ({min: chart.scales.x.min, max: chart.scales.x.max});
+    const range = () => viewer.range();
     if (event.type === "pointerdown") {
       try {
         event.currentTarget.setPointerCapture(event.pointerId);
@@ -93,29 +88,28 @@ export function createChartInput(viewer) {
       }
       touches.down(event.pointerId, x, event.offsetY, range());
     } else if (event.type === "pointermove") {
-      const next = touches.move(event.pointerId, x, event.offsetY, chart.bbox.width / devicePixelRatio,
-        fullRange(viewer.plot()));
+      const next = touches.move(event.pointerId, x, event.offsetY, viewer.plotWidth(), fullRange(viewer.plot()));
       if (!next) return;
       event.preventDefault();
-      chart.setScale("x", next);
+      viewer.setRange(next);
     } else if (touches.up(event.pointerId, event.type === "pointerup", range())) {
       keyboardIndex = null;
-      showReadout(nearestSample(viewer.plot(), chart.posToIdx(x)));
+      showReadout(nearestSample(viewer.plot(), viewer.indexAt(x)));
     }
   }
 
   element.addEventListener("dblclick", zoomOut);
   document.getElementById("zoom-out").addEventListener("click", zoomOut);
   element.addEventListener("focus", () => {
-    if (viewer.chart() && readoutIndex < 0) moveReadout(viewer.points().from);
+    if (viewer.hasChart() && readoutIndex < 0) moveReadout(viewer.points().from);
   });
   element.addEventListener("keydown", (event) => {
-    const chart = viewer.chart();
-    if (!chart) return;
+    if (!viewer.hasChart()) return;
     const action = chartKey(event.key, event.shiftKey);
     if (!action) return;
     event.preventDefault();
-    const at = readoutIndex >= 0 ? viewer.plot().x[readoutIndex] : (chart.scales.x.min + chart.scales.x.max) / 2;
+    const {min, max} = viewer.range();
+    const at = readoutIndex >= 0 ? viewer.plot().x[readoutIndex] : (min + max) / 2;
     if (action.move) moveReadout(stepSample(viewer.plot(), readoutIndex, action.move));
     else if (action.to) moveReadout(viewer.points()[action.to]);
     else if (action.zoom) zoom(action.zoom, at);
@@ -150,13 +144,13 @@ export function createChartInput(viewer) {
       pendingCursor = null;
       placeCursor(index);
     },
-    cursorMoved(u) {
+    cursorMoved(index) {
       if (keyboardIndex !== null) {
         showReadout(keyboardIndex);
         return;
       }
-      if (u.cursor.idx === null || u.cursor.idx === undefined) return;  // the pointer left: keep the last
-      showReadout(nearestSample(viewer.plot(), u.cursor.idx));
+      if (index === null) return;  // the pointer left: keep the last
+      showReadout(nearestSample(viewer.plot(), index));
     },
   };
 }

@@ -29,9 +29,12 @@ async function sha256Text(file) {
   }
 }
 
-// `viewer` gives what is shown, `figures` its statistics as shown,
-// `file()` the File shown and `csv()` its logger.csv (null until made).
-export function createExports({viewer, figures, file, csv}) {
+// What is shown, from the viewer's calls: plot(), points(), range(),
+// values(), width(), hasChart() and image() (see viewer.js); statistics(),
+// its statistics as shown ([label, value] pairs); file(), the File shown,
+// and csv(), its logger.csv (null until made).
+export function createExports({plot: shownPlot, points: shownPoints, range: shownRange, values: chartValues,
+  width: chartWidth, hasChart, image, statistics, file, csv}) {
   const body = document.body;
   const buttons = document.querySelectorAll(".exports button");
   const report = document.getElementById("report");
@@ -40,15 +43,15 @@ export function createExports({viewer, figures, file, csv}) {
 
   // The name of a file of what is shown, after its first recording.
   function shownFileName(extension, suffix = "") {
-    const plot = viewer.plot();
+    const plot = shownPlot();
     const name = fileName(firstPart(plot).recording.header, extension, plot.parts.length - 1);
     return name.replace(new RegExp(`\\.${extension}$`), `${suffix}.${extension}`);
   }
 
   // The samples in the shown range, as "offset:index" (see selectionCsv()).
   function shownPointSet() {
-    const plot = viewer.plot();
-    const {from, to} = viewer.points();
+    const plot = shownPlot();
+    const {from, to} = shownPoints();
     const points = new Set();
     for (let i = from; i <= to; i++) {
       if (plot.owner[i] >= 0) points.add(`${plot.parts[plot.owner[i]].recording.offset}:${plot.sample[i]}`);
@@ -57,14 +60,14 @@ export function createExports({viewer, figures, file, csv}) {
   }
 
   function saveCsv(points, suffix) {
-    const plot = viewer.plot();
+    const plot = shownPlot();
     if (!plot) return;
     download(new Blob([new TextEncoder().encode(selectionCsv(plot.parts, points))], {type: "text/csv;charset=utf-8"}),
       shownFileName("csv", suffix));
   }
 
   function saveWorkbook(points, suffix) {
-    const plot = viewer.plot();
+    const plot = shownPlot();
     if (!plot) return;
     const {header, rows} = selectionSheet(plot.parts, points);
     const name = shownFileName("xlsx", suffix);
@@ -75,13 +78,13 @@ export function createExports({viewer, figures, file, csv}) {
   // The plot as shown (its range), black on white under a title (the
   // recordings and the span shown) and over the legend of the range.
   async function savePng() {
-    if (!viewer.chart()) return;
-    const plot = viewer.plot();
+    if (!hasChart()) return;
+    const plot = shownPlot();
     const name = shownFileName("png");  // now: the picture comes later, perhaps after another plot
-    const {from, to} = viewer.points();
+    const {from, to} = shownPoints();
     const title = [plotTitle(plot.parts), rangeSpanText(plot, from, to)];
     message.textContent = "";
-    const png = await plotPng(plot, viewer.range(), title, viewer.values(), viewer.width(), chartHeight,
+    const png = await plotPng(plot, shownRange(), title, chartValues(), chartWidth(), chartHeight,
       legendOf(plot, from, to, lightTheme.palette));
     // No picture when the browser cannot make one (a canvas beyond its size
     // or memory): said, rather than nothing saved without a word.
@@ -96,11 +99,10 @@ export function createExports({viewer, figures, file, csv}) {
   // Fills the report with what is shown and readies print media to show it
   // alone; false with no plot.
   async function prepareReport() {
-    const plot = viewer.plot();
-    const chart = viewer.chart();
-    if (!plot || !chart) return false;
+    const plot = shownPlot();
+    if (!plot || !hasChart()) return false;
     const parts = [...plot.parts].sort((a, b) => a.recording.offset - b.recording.offset);
-    const {from, to} = viewer.points();
+    const {from, to} = shownPoints();
     const shown = rangeStatistics(plot, from, to);
     // Each recording's excursions beyond its own limits, also where the
     // recordings' units differ and the page's figures give none.
@@ -116,8 +118,8 @@ export function createExports({viewer, figures, file, csv}) {
       span: shown ? `${pointTime(plot, shown.first)} to ${pointTime(plot, shown.last)}` : "no samples",
       recordings: recordingRows(parts),
       settingText: valuesText(parts),
-      statistics: figures.pairs(),
-      plotUrl: chart.ctx.canvas.toDataURL("image/png"),
+      statistics: statistics(),
+      plotUrl: image(),
       excursions: excursions.rows,
       limitsSet: excursions.limited,
     };
@@ -132,10 +134,10 @@ export function createExports({viewer, figures, file, csv}) {
   }
 
   button("logger-csv", () => { if (csv()) download(csv(), "logger.csv"); });
-  button("save-shown", () => { if (viewer.chart()) saveCsv(shownPointSet(), "-shown"); });
+  button("save-shown", () => { if (hasChart()) saveCsv(shownPointSet(), "-shown"); });
   button("save-selection", () => saveCsv(null, ""));
   button("save-png", savePng);
-  button("save-xlsx-shown", () => { if (viewer.chart()) saveWorkbook(shownPointSet(), "-shown"); });
+  button("save-xlsx-shown", () => { if (hasChart()) saveWorkbook(shownPointSet(), "-shown"); });
   button("save-xlsx-selection", () => saveWorkbook(null, ""));
   button("print-report", async () => { if (await prepareReport()) window.print(); });
   window.addEventListener("afterprint", () => body.classList.remove("printing-report"));

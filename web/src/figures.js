@@ -5,9 +5,10 @@
 
 import {createSamplesTable} from "./samples_table.js";
 import {statisticsFigures, limitsFigures, statisticsNames, tableCells} from "./plot_text.js";
-import {setField, fieldPairs} from "./fields.js";
+import {setField} from "./fields.js";
 
-// `viewer` is the viewer (viewer.js) whose plot and range are described.
+// The calls of the viewer (viewer.js) whose plot and range are described:
+// plot() and points().
 export function createFigures(viewer) {
   const statistics = document.getElementById("statistics");
   const limits = document.getElementById("limits");
@@ -17,17 +18,24 @@ export function createFigures(viewer) {
   const tableBody = samples.querySelector(".body");
   const table = createSamplesTable(samples, tableBody, tableBody.querySelector(".rows"));
   let tablePoints = [];  // the points the table lists: the samples in the shown range
+  let shownPairs = [];   // the statistics and limits as shown: see pairs()
+  // Each field's label, as the page gives it.
+  const labels = Object.fromEntries([statistics, limits].flatMap((list) => [...list.querySelectorAll("div")]
+    .map((d) => [d.querySelector("dd").dataset.field, d.querySelector("dt").textContent])));
+  const labelled = (fields) => Object.entries(fields).map(([name, text]) => [labels[name], text]);
 
   function renderStatistics() {
     const plot = viewer.plot();
     if (!plot) {
       for (const name of statisticsNames) setField(statistics, name, "–");
+      shownPairs = labelled(Object.fromEntries(statisticsNames.map((name) => [name, "–"])));
       renderLimits(null);
       return;
     }
     const points = viewer.points();
     const figures = statisticsFigures(plot, points);
     for (const name of statisticsNames) setField(statistics, name, figures.fields[name]);
+    shownPairs = labelled(Object.fromEntries(statisticsNames.map((name) => [name, figures.fields[name]])));
     renderLimits(figures.statistics ? limitsFigures(plot, points, figures.common) : null);
   }
 
@@ -39,6 +47,7 @@ export function createFigures(viewer) {
     excursions.hidden = true;
     if (!figures) return;
     for (const [name, text] of Object.entries(figures.fields)) setField(limits, name, text);
+    shownPairs = [...shownPairs, ...labelled(figures.fields)];
     limits.dataset.mktKelvin = figures.mktKelvin === null ? "" : String(figures.mktKelvin);
     for (const cells of figures.excursions) {
       const tr = document.createElement("tr");
@@ -73,7 +82,7 @@ export function createFigures(viewer) {
       renderTable();
     },
     // The statistics and limits as shown, [label, value] pairs, for the
-    // report.
-    pairs: () => [...fieldPairs(statistics), ...(limits.hidden ? [] : fieldPairs(limits))],
+    // report: kept as rendered, in the order the page lists them.
+    pairs: () => shownPairs,
   };
 }

@@ -65,8 +65,8 @@ const viewer = createViewer({
     figures.render();
     exportButtons.enable(false);
   },
-  shown: (plot, chart) => {
-    if (!chart) {
+  shown: (plot, drawn) => {
+    if (!drawn) {
       figures.render();
       return;
     }
@@ -78,14 +78,20 @@ const viewer = createViewer({
     input.rangeChanged(current);
     figures.render();
   },
-  cursorMoved: (u) => input.cursorMoved(u),
+  cursorMoved: (index) => input.cursorMoved(index),
 });
-const input = createChartInput(viewer);
-const figures = createFigures(viewer);
-const exportButtons = createExports({viewer, figures, file: () => session.file(), csv: () => session.csv()});
+// Each room gets the viewer's calls it needs, never the viewer or its chart.
+const shownPlot = {plot: viewer.plot, points: viewer.points};
+const input = createChartInput({...shownPlot, range: viewer.range, setRange: viewer.setRange,
+  hasChart: viewer.hasChart, placeCursor: viewer.placeCursor, valueAt: viewer.valueAt, indexAt: viewer.indexAt,
+  plotWidth: viewer.plotWidth});
+const figures = createFigures(shownPlot);
+const exportButtons = createExports({...shownPlot, range: viewer.range, values: viewer.values, width: viewer.width,
+  hasChart: viewer.hasChart, image: viewer.image, statistics: () => figures.pairs(), file: () => session.file(),
+  csv: () => session.csv()});
 
 const plots = createPlotRequests({
-  read: (offsets, signal, recordings) => session.readBlocks(recordings),
+  read: (offsets, signal, recordings) => session.readBlocks(recordings, signal),
   send: (id, offsets, blocks) => session.requestRows(id, offsets, blocks),
   show: (items, recordings) => viewer.show(items, recordings),
   clear: () => viewer.empty("No recording chosen: click one in the list."),
@@ -112,6 +118,7 @@ const session = createSession({
   finished: (csv) => view.finished(csv, session.file(), panel.count()),
   failed: (message) => view.failed(message),
   rows: (message) => plots.receive(message),
+  rowsFailed: (id, error) => plots.failed(id, error),
 });
 
 window.logger2csvPage = {

@@ -11,8 +11,8 @@
 
 // `read(offsets, signal, recordings)` reads the blocks at those offsets of
 // the file shown, the recordings', into an ArrayBuffer (`signal` aborts once
-// the request is overtaken or its file replaced: what it reads is then
-// dropped); `send(id, offsets, blocks)` asks the worker for their rows;
+// the request is overtaken or its file replaced: the read then stops, and
+// what it read is dropped); `send(id, offsets, blocks)` asks the worker for their rows;
 // `show(items, recordings)` plots the rows of the newest request; `clear()`
 // is called for a request of no recordings; `fail(error)` for the newest
 // request's read that failed while its file is still shown. `schedule(f)`
@@ -82,5 +82,13 @@ export function createPlotRequests({read, send, show, clear, fail, schedule = (f
     sent = null;
   }
 
-  return {request, receive, reset, newest: () => newest, replies: () => replies};
+  // The worker could not make the rows of request `id`: the newest
+  // request's plot says so; an overtaken one's is dropped, as its rows would
+  // be.
+  function failed(id, error) {
+    replies += 1;
+    if (sent && id === newest && id === sent.id) fail(error);
+  }
+
+  return {request, receive, failed, reset, newest: () => newest, replies: () => replies};
 }

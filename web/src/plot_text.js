@@ -30,9 +30,11 @@ export function firstPart(plot) {
 // (moved, changed or its permission gone since it was chosen): only
 // choosing it again mends that. logger.csv, made or being made, is not
 // touched by it. A file changed since it was read (session.js's
-// FileChanged) says so in its own words.
+// FileChanged) says so in its own words, and so does a plot whose rows the
+// worker could not make (RowsFailed).
 export function plotReadFailure(error) {
   if (error?.name === "FileChanged") return error.message;
+  if (error?.name === "RowsFailed") return `The rows of this plot could not be made: ${error.message}`;
   return "The file could not be read for the plot: choose it again to plot its recordings. " +
     `The browser said: ${(error && error.message) || error}`;
 }

@@ -6,8 +6,11 @@ import {blockSize} from "./block_layout.js";
 export {blockSize};
 // Slices of 4 MiB: few reads and messages, and little held at once.
 export const sliceBytes = 16384 * blockSize;
-// Blocks this close are read in one piece of the file for a plot.
+// Blocks this close are read in one piece of the file for a plot, of at
+// most runMostBytes: a read overtaken by the next plot's (a key held down
+// over a large selection) stops at the end of the piece being read.
 export const runGapBytes = 64 * 1024;
+export const runMostBytes = sliceBytes;
 
 // The slices of a file of `size` bytes: [{at, end, last}], at least one, so
 // that an empty file too is listed and made.
@@ -21,12 +24,13 @@ export function slicesOf(size) {
 
 // The runs of ascending block offsets to read in one piece each: [first,
 // end) indices into `offsets`, a run ending where the next block is more than
-// runGapBytes further on.
+// runGapBytes further on, or would end past runMostBytes from its first.
 export function blockRuns(offsets) {
   const runs = [];
   for (let first = 0; first < offsets.length;) {
     let end = first + 1;
-    while (end < offsets.length && offsets[end] - offsets[end - 1] <= runGapBytes) end++;
+    while (end < offsets.length && offsets[end] - offsets[end - 1] <= runGapBytes &&
+      offsets[end] + blockSize - offsets[first] <= runMostBytes) end++;
     runs.push([first, end]);
     first = end;
   }
@@ -34,13 +38,16 @@ export function blockRuns(offsets) {
 }
 
 // The blocks of `file` at `offsets` (ascending), 256 bytes each, one after
-// another in an ArrayBuffer.
-export async function readBlocks(file, offsets) {
+// another in an ArrayBuffer. Once `signal` aborts, no further run is read and
+// the signal's reason is thrown.
+export async function readBlocks(file, offsets, signal = null) {
   const out = new Uint8Array(offsets.length * blockSize);
   for (const [first, end] of blockRuns(offsets)) {
+    signal?.throwIfAborted();
     const from = offsets[first];
     const bytes = new Uint8Array(await file.slice(from, offsets[end - 1] + blockSize).arrayBuffer());
     for (let i = first; i < end; i++) out.set(bytes.subarray(offsets[i] - from, offsets[i] - from + blockSize), i * blockSize);
   }
+  signal?.throwIfAborted();
   return out.buffer;
 }

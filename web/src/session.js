@@ -16,6 +16,7 @@
 
 import {slicesOf, readBlocks} from "./reading.js";
 import {blocksAsListed} from "./listing.js";
+import {fromWorker, loadMessage, listMessage, rowsMessage} from "./messages.js";
 
 // Slices read ahead of the worker's answers: one listed while the next is
 // read and given over.
@@ -51,17 +52,27 @@ export class FileChanged extends Error {
 // was chosen. Throws FileChanged when the file changed since: a size or time
 // the browser gives otherwise now, a read refused as NotReadableError (how
 // Chromium refuses a file changed under its File), or blocks that are no
-// longer the recordings listed (an engine that reads the new bytes).
-export async function readListedBlocks(file, listedAs, recordings) {
+// longer the recordings listed (an engine that reads the new bytes). Once
+// `signal` aborts, no more of the file is read and its reason is thrown.
+export async function readListedBlocks(file, listedAs, recordings, signal) {
   if (file.size !== listedAs.size || file.lastModified !== listedAs.lastModified) throw new FileChanged(file);
   let blocks;
   try {
-    blocks = await readBlocks(file, recordings.map((recording) => recording.offset));
+    blocks = await readBlocks(file, recordings.map((recording) => recording.offset), signal);
   } catch (error) {
     throw error?.name === "NotReadableError" ? new FileChanged(file) : error;
   }
   if (!blocksAsListed(blocks, recordings)) throw new FileChanged(file);
   return blocks;
+}
+
+// The worker could not make a plot's rows: that plot fails, and the
+// conversion goes on.
+export class RowsFailed extends Error {
+  constructor(text) {
+    super(text);
+    this.name = "RowsFailed";
+  }
 }
 
 // `startWorker()` makes a worker (postMessage, terminate, onmessage,
@@ -74,9 +85,10 @@ export async function readListedBlocks(file, listedAs, recordings) {
 //   finished(csv)      logger.csv made, a Blob
 //   failed(text)       the conversion failed, said for people
 //   rows(message)      the worker's answer to a rows request
+//   rowsFailed(id, error)  rows request `id` failed (its plot alone)
 // `later(f, ms)` is setTimeout unless a test says otherwise.
 export function createSession({startWorker, started, progress, listed, allListed, finished, failed, rows,
-  later = setTimeout}) {
+  rowsFailed, later = setTimeout}) {
   let worker = null;
   let spare = null;      // a worker started ahead, its converter loaded while the page is idle
   const warmed = new WeakSet();
@@ -95,7 +107,7 @@ export function createSession({startWorker, started, progress, listed, allListed
   function launch() {
     const made = startWorker();
     made.onmessage = (event) => {
-      if (event.data.type === "warmed") warmed.add(made);
+      if (event.data.type === fromWorker.warmed) warmed.add(made);
       else receive(event.data);
     };
     // A worker that ends unasked (its memory refused, say) sends nothing more.
@@ -103,7 +115,7 @@ export function createSession({startWorker, started, progress, listed, allListed
       if (made === worker) fail(`The converter stopped: ${event.message || "the browser ended it"}`);
       else if (made === spare) spare = null;  // the next file starts a worker of its own
     };
-    made.postMessage({type: "load"});
+    made.postMessage(loadMessage());
     return made;
   }
 
@@ -165,7 +177,8 @@ export function createSession({startWorker, started, progress, listed, allListed
       if (k + 1 < slices.length) next = file.slice(slices[k + 1].at, slices[k + 1].end).arrayBuffer();
       while ((k - answers >= slicesAhead || k - madeSlices >= slicesUnmade) && current()) await wait();
       if (!current()) return false;
-      worker.postMessage({type: "list", conversion: number, at: slices[k].at, bytes, last: slices[k].last}, [bytes]);
+      const {message, transfer} = listMessage(number, slices[k].at, bytes, slices[k].last);
+      worker.postMessage(message, transfer);
     }
     while (answers < slices.length && current()) await wait();
     return current();
@@ -173,13 +186,13 @@ export function createSession({startWorker, started, progress, listed, allListed
 
   function receive(message) {
     if (message.conversion !== number) return;  // from a file since replaced
-    if (message.type === "listed") {
+    if (message.type === fromWorker.listed) {
       progress(message.done);
       listed(message);
       answers += 1;
       wake();
-    } else if (message.type === "made" || message.type === "done") {
-      if (message.type === "made") {
+    } else if (message.type === fromWorker.made || message.type === fromWorker.done) {
+      if (message.type === fromWorker.made) {
         madeBytes = message.done;
         if (listedAll) progress(message.done);
       } else {
@@ -187,9 +200,11 @@ export function createSession({startWorker, started, progress, listed, allListed
       }
       madeSlices += 1;
       wake();
-    } else if (message.type === "rows") {
+    } else if (message.type === fromWorker.rows) {
       rows(message);
-    } else if (message.type === "error") {
+    } else if (message.type === fromWorker.rowsFailed) {
+      rowsFailed(message.id, new RowsFailed(message.message));
+    } else if (message.type === fromWorker.failed) {
       fail(`The file could not be converted: ${message.message}`);
     }
   }
@@ -203,7 +218,8 @@ export function createSession({startWorker, started, progress, listed, allListed
   // Asks the worker for the rows of the blocks at `offsets` (`blocks` their
   // bytes, given over), answered as rows(message) with the same `id`.
   function requestRows(id, offsets, blocks) {
-    worker.postMessage({type: "rows", conversion: number, id, offsets, blocks}, [blocks]);
+    const {message, transfer} = rowsMessage(number, id, offsets, blocks);
+    worker.postMessage(message, transfer);
   }
 
   spare = launch();
@@ -213,8 +229,8 @@ export function createSession({startWorker, started, progress, listed, allListed
     receive,
     fail,
     // The blocks of the file shown listed as `recordings` (see
-    // readListedBlocks()).
-    readBlocks: (recordings) => readListedBlocks(source, listedAs, recordings),
+    // readListedBlocks()), read until `signal` aborts.
+    readBlocks: (recordings, signal) => readListedBlocks(source, listedAs, recordings, signal),
     requestRows,
     number: () => number,
     file: () => source,

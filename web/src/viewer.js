@@ -2,7 +2,8 @@
 // buildPlot()), its chart, caption, note and legend, the elapsed-seconds box,
 // and #chart's data-range, data-axis and data-points. The one owner of the
 // plot and the chart; the readout, the figures and the exports ask it for
-// them and are told when they change.
+// them through the narrow calls it returns (never its chart), and are told
+// when they change.
 
 import {recordingTimes} from "./recording_times.js";
 import {buildPlot} from "./plot_data.js";
@@ -16,11 +17,12 @@ import {captionText, noteText, axisValues, sampleCount, firstPart, elapsedReason
 // `settingOf(recording)` is the unit setting a recording is shown in (or
 // null). The viewer tells:
 //   cleared()              the plot shown went (another may follow at once)
-//   shown(plot, chart)     a plot is shown, its range set; chart null when
-//                          it has no samples
+//   shown(plot, drawn)     a plot is shown, its range set; drawn false when
+//                          it has no samples (no chart)
 //   rangeChanged(current)  the chart's x range changed; `current` false for
 //                          a chart still being made
-//   cursorMoved(u)         the chart's cursor moved (uPlot's)
+//   cursorMoved(index)     the chart's cursor moved to point `index`, or
+//                          left the chart (null)
 // The elapsed-seconds box is the viewer's: ticked or cleared, the plot shown
 // is drawn again from the rows it has, nothing asked of the worker.
 export function createViewer({settingOf, cleared, shown: told, rangeChanged, cursorMoved}) {
@@ -142,20 +144,20 @@ export function createViewer({settingOf, cleared, shown: told, rangeChanged, cur
     element.dataset.axis = plot.axis;
     element.dataset.points = String(samples);
     if (samples === 0) {
-      told(plot, null);
+      told(plot, false);
       return;
     }
     const theme = pageTheme(element);
     const axis = axisValues(plot.parts);
     palette = theme.palette;
-    chart = createChart(element, plot, {width: width(), height: height(), theme, values: axis, cursorMoved,
-      rangeChanged: changedRange});
+    chart = createChart(element, plot, {width: width(), height: height(), theme, values: axis,
+      cursorMoved: (u) => cursorMoved(u.cursor.idx ?? null), rangeChanged: changedRange});
     values = axis;
     // The whole range set, not left to the chart: of a single sample it would
     // make years.
     chart.setScale("x", keepRange ?? fullRange(plot));
     changedRange(chart);
-    told(plot, chart);
+    told(plot, true);
   }
 
   // The plot drawn again from its rows (another unit, another colour
@@ -184,12 +186,24 @@ export function createViewer({settingOf, cleared, shown: told, rangeChanged, cur
       caption.textContent = text;
     },
     plot: () => shown,
-    chart: () => chart,
+    // Whether the plot shown has a chart (samples).
+    hasChart: () => chart !== null,
     // The points in the shown range ({from, to}: see shownRange()), or null
     // with no chart.
     points: () => (shown && chart ? shownRange(shown, chart.scales.x.min, chart.scales.x.max) : null),
     range: () => (chart ? {min: chart.scales.x.min, max: chart.scales.x.max} : null),
     setRange: (range) => { if (chart) chart.setScale("x", range); },
+    // The cursor on point `index` of the plot shown.
+    placeCursor(index) {
+      if (chart) chart.setCursor({left: chart.valToPos(shown.x[index], "x"), top: chart.valToPos(shown.y[index], "y")});
+    },
+    // The x value, and the nearest point's index, at `offset` CSS pixels
+    // into the plotting area; the area's width.
+    valueAt: (offset) => chart.posToVal(offset, "x"),
+    indexAt: (offset) => chart.posToIdx(offset),
+    plotWidth: () => chart.bbox.width / devicePixelRatio,
+    // The chart as shown, a PNG's data URL (for the report).
+    image: () => chart.ctx.canvas.toDataURL("image/png"),
     // The y label and limits of the chart shown, and its size, for a PNG.
     values: () => values,
     width,

@@ -25,3 +25,19 @@ test("the page's modules import only modules that are there, and no module comes
   for (const name of modules) visit(name, []);
   assert.ok(imports["main.js"].length > 0 && done.size === modules.length);
 });
+
+test("the messages between page and worker are spelled in messages.js alone, and each way's types are distinct", async () => {
+  const {toWorker, fromWorker} = await import("../src/messages.js");
+  const types = new Set([...Object.values(toWorker), ...Object.values(fromWorker)]);
+  assert.equal(new Set(Object.values(toWorker)).size, Object.keys(toWorker).length);
+  assert.equal(new Set(Object.values(fromWorker)).size, Object.keys(fromWorker).length);
+  for (const folder of ["../src/", "../worker/"]) {
+    const at = new URL(folder, import.meta.url);
+    for (const name of readdirSync(at).filter((n) => n.endsWith(".js") && n !== "messages.js")) {
+      const text = readFileSync(new URL(name, at), "utf8");
+      for (const [, quoted] of text.matchAll(/(?:type\s*:\s*|\.type\s*[!=]==?\s*)"([^"]*)"/g)) {
+        assert.ok(!types.has(quoted), `${folder}${name} spells the message type "${quoted}"`);
+      }
+    }
+  }
+});

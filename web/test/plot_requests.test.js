@@ -85,6 +85,30 @@ test("only the reply to the newest request is shown, with its recordings; every 
   assert.equal(h.plots.replies(), 3);
 });
 
+test("a request the worker could not make rows for fails its own plot, and an overtaken one's failure is dropped", async () => {
+  const h = harness();
+  h.plots.request(chosen(1));
+  h.runScheduled();
+  h.reads[0].resolve();
+  await h.settle();
+  h.plots.request(chosen(2));
+  h.runScheduled();
+  h.reads[1].resolve();
+  await h.settle();
+  h.plots.failed(1, new Error("overtaken"));
+  assert.deepEqual(h.failures, []);
+  h.plots.failed(2, new Error("no memory"));
+  assert.deepEqual(h.failures, ["no memory"]);
+  assert.equal(h.plots.replies(), 2);
+  // The next request is read, sent and shown as before.
+  h.plots.request(chosen(3));
+  h.runScheduled();
+  h.reads[2].resolve();
+  await h.settle();
+  h.plots.receive({id: 3, recordings: ["three"]});
+  assert.deepEqual(h.shown, [{items: ["three"], recordings: chosen(3)}]);
+});
+
 test("a request of no recordings clears the plot and reads nothing", () => {
   const h = harness();
   h.plots.request(chosen(1));

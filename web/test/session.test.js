@@ -1,6 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {createSession, slicesAhead, slicesUnmade, spareDelayMs, readListedBlocks, FileChanged} from "../src/session.js";
+import {createSession, slicesAhead, slicesUnmade, spareDelayMs, readListedBlocks, FileChanged, RowsFailed}
+  from "../src/session.js";
 import {sliceBytes} from "../src/reading.js";
 import {slicesListedAhead} from "../worker/scheduler.js";
 
@@ -68,6 +69,7 @@ function harness() {
     finished: (csv) => events.push(["finished", csv]),
     failed: (text) => events.push(["failed", text]),
     rows: (message) => events.push(["rows", message.id]),
+    rowsFailed: (id, error) => events.push(["rowsFailed", id, error instanceof RowsFailed && error.message]),
     later: (f, ms) => timers.push({f, ms}),
   });
   // The worker's answer to slice `k`'s listing, and to its making.
@@ -233,6 +235,24 @@ test("a failure stops the file, while it is listed or made: the worker's error, 
   assert.deepEqual(h.events.at(-1), ["failed", "The file could not be read: gone"]);
 });
 
+test("a rows request the worker could not answer fails only its plot: the file goes on to logger.csv", async () => {
+  const h = harness();
+  h.session.start(fakeFile(1));
+  await settle();
+  h.session.requestRows(7, [0], new ArrayBuffer(256));
+  assert.deepEqual(h.workers[0].posted.at(-1), {type: "rows", conversion: 1, id: 7, offsets: [0],
+    blocks: h.workers[0].posted.at(-1).blocks});
+  h.workers[0].answer({type: "rows-failed", conversion: 1, id: 7, message: "no memory"});
+  h.workers[0].answer({type: "rows-failed", conversion: 0, id: 8, message: "an older file's"});
+  assert.deepEqual(h.events.at(-1), ["rowsFailed", 7, "no memory"]);
+  h.listed(h.workers[0], 0);
+  await settle();
+  h.workers[0].answer({type: "done", conversion: 1, csv: {size: 1}});
+  await settle();
+  assert.deepEqual(h.names().filter((name) => name !== "progress"),
+    ["started", "rowsFailed", "listed", "allListed", "finished"]);
+});
+
 test("a spare that ends unasked is dropped: the next file starts a worker of its own", async () => {
   const {session, workers} = harness();
   workers[0].onerror({message: "out of memory"});
@@ -276,4 +296,7 @@ test("a plot's blocks of a file changed since it was listed are refused as that,
   }
   await assert.rejects(readListedBlocks(file({refused: "NotFoundError"}), listedAs, recordings),
     (error) => !(error instanceof FileChanged) && error.name === "NotFoundError", "a file moved away");
+  // A plot overtaken: its read stops, and its abort is what it fails with.
+  await assert.rejects(readListedBlocks(file(), listedAs, recordings, AbortSignal.abort()),
+    (error) => error.name === "AbortError", "aborted");
 });

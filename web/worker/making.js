@@ -5,6 +5,8 @@
 // which waits only for the last few parts). A worker makes one file's
 // logger.csv.
 
+import {doneMessage, madeMessage} from "../src/messages.js";
+
 // sinks: see csvSinks(); scheduler: see createScheduler(); post(message)
 // sends a message to the page.
 export function createMaking({sinks, scheduler, post}) {
@@ -52,9 +54,9 @@ export function createMaking({sinks, scheduler, post}) {
       }
       if (message.last) {
         csv = null;
-        post({type: "done", conversion: message.conversion, csv: new Blob([blob], {type: "text/csv"})});
+        post(doneMessage(message.conversion, new Blob([blob], {type: "text/csv"})));
       } else {
-        post({type: "made", conversion: message.conversion, done: message.at + slice.length});
+        post(madeMessage(message.conversion, message.at + slice.length));
       }
     },
 

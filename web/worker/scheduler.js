@@ -12,7 +12,10 @@
 // time to list. The id of the newest rows request is taken when it arrives,
 // so that those it overtakes, still waiting, are dropped unanswered.
 
-const turnOfKind = {load: 0, rows: 0, list: 1, csv: 2};
+import {toWorker} from "../src/messages.js";
+
+// Slices to make into logger.csv are the worker's own kind, "csv".
+const turnOfKind = {[toWorker.load]: 0, [toWorker.rows]: 0, [toWorker.list]: 1, csv: 2};
 
 // Whether logger.csv's rows may be made: once the file's last slice is
 // listed (its slice to make then waits last: slices are listed in order),
@@ -55,7 +58,7 @@ export function createScheduler({handle, letMessagesIn, wake}) {
   }
 
   async function take(message) {
-    if (message.type === "rows" && !await isNewestRows(message)) return;
+    if (message.type === toWorker.rows && !await isNewestRows(message)) return;
     await handle(message);
   }
 
@@ -76,7 +79,7 @@ export function createScheduler({handle, letMessagesIn, wake}) {
   return {
     // A message from the page.
     arrive(message) {
-      if (message.type === "rows") newestRows = message.id;
+      if (message.type === toWorker.rows) newestRows = message.id;
       wait(message);
       if (!handling) handleWaiting();
       else wake();

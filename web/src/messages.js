@@ -1,0 +1,77 @@
+// The messages between the page and a converter worker, made here alone:
+// both sides import these makers and names, so that a field or a type is
+// never spelled twice. Every message about a file carries `conversion`, the
+// number the page gave the file, so that nothing of one file can be taken for
+// another's. ArrayBuffers named below are given over (transferred); each
+// maker returns {message, transfer}, or the message alone where nothing is
+// given over.
+
+// Page to worker.
+export const toWorker = Object.freeze({
+  load: "load",
+  list: "list",
+  rows: "rows",
+});
+
+// Worker to page.
+export const fromWorker = Object.freeze({
+  warmed: "warmed",
+  listed: "listed",
+  made: "made",
+  done: "done",
+  rows: "rows",
+  rowsFailed: "rows-failed",
+  failed: "error",
+});
+
+// Load the converter and warm it up, ahead of the file.
+export const loadMessage = () => ({type: toWorker.load});
+
+// List the recordings of a slice of the file, `bytes` (an ArrayBuffer) at
+// file offset `at`, then make its rows into logger.csv (`last`: the file's
+// last slice, which completes it).
+export const listMessage = (conversion, at, bytes, last) =>
+  ({message: {type: toWorker.list, conversion, at, bytes, last}, transfer: [bytes]});
+
+// The rows of the recordings whose blocks start at `offsets` (ascending);
+// `blocks` (an ArrayBuffer) holds their 256 bytes each, in that order. A
+// request overtaken by a newer one before the worker starts it is dropped
+// unanswered.
+export const rowsMessage = (conversion, id, offsets, blocks) =>
+  ({message: {type: toWorker.rows, conversion, id, offsets, blocks}, transfer: [blocks]});
+
+// Warmed up ahead of the file (see warm_up.js).
+export const warmedMessage = () => ({type: fromWorker.warmed});
+
+// A slice listed: its console lines; recordings, a Float64Array of offset,
+// stated count and rows for each (doubles, so that an offset past 4 GiB
+// holds); stamps, a Uint8Array of each one's start and stop stamp (7 bytes
+// each, as stored); lineEnds, a Uint32Array of where each one's console line
+// ends in `console`; `done`, the file offset the listing has reached.
+export const listedMessage = (conversion, done, console, recordings, stamps, lineEnds) => ({
+  message: {type: fromWorker.listed, conversion, done, console, recordings, stamps, lineEnds},
+  transfer: [recordings.buffer, stamps.buffer, lineEnds.buffer],
+});
+
+// A slice's rows are in logger.csv, up to file offset `done` (every slice
+// but the last; "done" follows that).
+export const madeMessage = (conversion, done) => ({type: fromWorker.made, conversion, done});
+
+// logger.csv complete: `csv`, a Blob.
+export const doneMessage = (conversion, csv) => ({type: fromWorker.done, conversion, csv});
+
+// The answer to rows request `id`: one entry per offset, {offset, elapsed,
+// samples, rows, interval, duration, start, stop}. elapsed: the doubles the
+// rows are written from; samples: the signed values; rows: the rows' text as
+// in logger.csv; interval, duration: the recording's sample interval and
+// duration in seconds (the interval 0 for no samples); start, stop: the
+// stamps' seven bytes. `transfer` the entries' arrays' buffers.
+export const rowsAnswer = (conversion, id, recordings, transfer) =>
+  ({message: {type: fromWorker.rows, conversion, id, recordings}, transfer});
+
+// Rows request `id` failed: only its plot fails, the conversion goes on.
+export const rowsFailedMessage = (conversion, id, text) =>
+  ({type: fromWorker.rowsFailed, conversion, id, message: text});
+
+// The conversion failed, `text` the reason: logger.csv cannot be made.
+export const failedMessage = (conversion, text) => ({type: fromWorker.failed, conversion, message: text});
