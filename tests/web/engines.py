@@ -41,8 +41,8 @@ class SeleniumEngine:
             raise RuntimeError(reply["error"])
         return reply["value"]
 
-    def upload(self, selector, path):
-        self.driver.find_element("css selector", selector).send_keys(str(path))
+    def upload(self, selector, *paths):
+        self.driver.find_element("css selector", selector).send_keys("\n".join(str(path) for path in paths))
 
     def quit(self):
         self.driver.quit()
@@ -68,8 +68,8 @@ class FirefoxEngine:
     def run(self, body, *args):
         return self.request(op="run", body=body, args=list(args))
 
-    def upload(self, selector, path):
-        self.request(op="upload", selector=selector, path=str(path))
+    def upload(self, selector, *paths):
+        self.request(op="upload", selector=selector, paths=[str(path) for path in paths])
 
     def pdf(self, width, height):
         """The page printed to PDF on paper `width` by `height` inches."""

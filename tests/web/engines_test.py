@@ -3,8 +3,10 @@
 opened from disk, against the Linux build: a logger.csv of hundreds of MB,
 made in buffers the page uses again and again, is the program's in every
 part; one the browser cannot store is reported as a failure; a file of more
-slices than are held ahead converts. Each engine stores logger.csv its own
-way, so these run in every engine.
+slices than are held ahead converts; several files dropped, then several
+chosen at once, each convert as if alone (each engine gives a drop's and a
+chooser's files its own way). Each engine stores logger.csv its own way, so
+these run in every engine.
 
 In Firefox and WebKit besides, what page_test.py checks in Chromium: for
 each input, one file after another on one page, the console text the page
@@ -176,6 +178,43 @@ class ConversionTest(unittest.TestCase):
         self.open_page()
         self.choose(large, "large.bin")
         self.expect_program_output(bytes(large), "large.bin")
+
+    def test_several_files_dropped_or_chosen_convert_each_as_if_alone(self):
+        """Files dropped together (a drop made by the page's script, as the
+        engines' drivers drop nothing), then several chosen at once: each
+        file shown is the program's output for it alone, labelled by its
+        name, numbered where names repeat."""
+        files = [("logger.bin", EXAMPLE),
+                 ("logger.bin", reference.make_logger_bin(ARGS.linux_build, "random", 300, 3)),
+                 ("other.bin", bytes(512) + b"\x01\x02")]
+        labels = ["logger.bin", "logger.bin (2)", "other.bin"]
+
+        def expect_each(labelled):
+            self.assertEqual(ENGINE.run("return [...document.querySelectorAll('#files .file-label')]"
+                                        ".map((b) => b.textContent)"), [label for label, _, _ in labelled])
+            for label, name, logger_bin in labelled:
+                ENGINE.run("[...document.querySelectorAll('#files .file-label')]"
+                           ".find((b) => b.textContent === args[0]).click()", label)
+                self.expect_program_output(logger_bin, name)
+
+        self.open_page()
+        ENGINE.run("""
+            const dropped = new DataTransfer();
+            for (const [name, bytes] of args[0]) {
+              dropped.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
+            }
+            document.getElementById('drop-zone').dispatchEvent(
+              new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));""",
+                   [[name, base64.b64encode(data).decode()] for name, data in files])
+        self.assertEqual(self.finished(), "done")
+        expect_each([(label, name, data) for label, (name, data) in zip(labels, files)])
+        paths = []
+        for name, data in files[1:]:
+            paths.append(pathlib.Path(tempfile.mkdtemp(dir=WORK)) / name)
+            paths[-1].write_bytes(data)
+        ENGINE.upload("#logger-bin", *paths)
+        self.assertEqual(self.finished(), "done")
+        expect_each([(name, name, data) for name, data in files[1:]])
 
     @not_in_chromium
     def test_a_new_file_replaces_a_running_conversion(self):

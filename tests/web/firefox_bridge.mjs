@@ -4,7 +4,7 @@
 //   {"op": "get", "url": U}                    open a page
 //   {"op": "run", "body": B, "args": [...]}    the value of async function body B,
 //                                              `args` its arguments
-//   {"op": "upload", "selector": S, "path": P} choose file P in input S
+//   {"op": "upload", "selector": S, "paths": [P, ...]}  choose files P in input S
 //   {"op": "pdf", "width": W, "height": H}     the page printed to PDF on paper
 //                                              W by H ("8.5in"), as base64
 // Answers: {"value": V} or {"error": "..."}. The browser closes at the end of
@@ -37,7 +37,7 @@ async function answer(request) {
   }
   if (request.op === "upload") {
     const input = await page.$(request.selector);
-    await input.uploadFile(request.path);
+    await input.uploadFile(...request.paths);
     return null;
   }
   if (request.op === "pdf") {

@@ -22,6 +22,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 import zlib
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -448,6 +449,93 @@ class PageTest(unittest.TestCase):
         self.wait_for_plot(4)
         self.assertEqual(self.summary(), console.decode("latin-1"))
         self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the new file's")
+
+    def test_several_loggers_each_convert_as_if_alone_and_save_together(self):
+        """Three loggers' files chosen at once (two of one name), then a
+        folder of loggers: each file's console lines and logger.csv are the
+        program's for it alone, each is labelled by its path or its name
+        numbered, the list and plot show the file picked, the zip holds every
+        logger.csv by its label's path, and a file that cannot be read says
+        so beside its label while the others convert."""
+        large = make_logger_bin("random", 3000, 7)
+        night = block(b"LoggeNIGHT-01", [5, -6, 7], start=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x00),
+                      stop=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x02))
+        runs = {name: program_run(data) for name, data in (("example", EXAMPLE), ("large", large),
+                                                            ("night", night * 3))}
+        root = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
+        paths = {}
+        for name, data in (("example", EXAMPLE), ("large", large), ("night", night * 3)):
+            folder = root / "loggers" / f"{name} room"
+            folder.mkdir(parents=True)
+            paths[name] = folder / ("logger.bin" if name != "night" else "LOGGER.BIN")
+            paths[name].write_bytes(data)
+        (root / "loggers" / "notes.txt").write_text("not a logger")
+
+        def labels():
+            return DRIVER.execute_script("return [...document.querySelectorAll('#files .file-label')]"
+                                         ".map(b => [b.textContent, b.getAttribute('aria-pressed')])")
+
+        def show(label):
+            DRIVER.execute_script("[...document.querySelectorAll('#files .file-label')]"
+                                  ".find(b => b.textContent === arguments[0]).click()", label)
+
+        def check_shown(name, rows):
+            csv, console = runs[name]
+            wait_for(lambda: self.summary() == console.decode("latin-1"), 10, f"{name}'s console lines")
+            self.assertEqual(len(recordings_in(paths[name].read_bytes())), rows)
+            self.assertEqual(DRIVER.execute_script(
+                "return logger2csvPage.csv().arrayBuffer().then(b => crypto.subtle.digest('SHA-256', b))"
+                ".then(d => [...new Uint8Array(d)].map(x => x.toString(16).padStart(2, '0')).join(''))"),
+                hashlib.sha256(csv).hexdigest(), f"{name}'s logger.csv")
+
+        self.open_page()
+        DRIVER.find_element(By.ID, "logger-bin").send_keys("\n".join(str(paths[n]) for n in ("example", "large")))
+        self.assertEqual(self.convert_waited(), "done")
+        self.assertEqual(labels(), [["logger.bin", "true"], ["logger.bin (2)", "false"]])
+        check_shown("example", 5)
+        show("logger.bin (2)")
+        self.assertEqual(labels(), [["logger.bin", "false"], ["logger.bin (2)", "true"]])
+        check_shown("large", 3000)
+        self.wait_for_plot(recordings_in(large)[0]["rows"])
+
+        # The folder: every logger.bin beneath it, by its path, in order.
+        DRIVER.find_element(By.ID, "logger-folder").send_keys(str(root / "loggers"))
+        self.assertEqual(self.convert_waited(), "done")
+        self.assertEqual([label for label, _ in labels()],
+                         ["loggers/example room/logger.bin", "loggers/large room/logger.bin",
+                          "loggers/night room/LOGGER.BIN"])
+        show("loggers/night room/LOGGER.BIN")
+        check_shown("night", 3)
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-all-csv").click()
+        with zipfile.ZipFile(self.downloaded_path("logger-csv.zip")) as saved:
+            self.assertEqual(saved.namelist(), ["loggers/example room/logger.csv", "loggers/large room/logger.csv",
+                                                "loggers/night room/LOGGER.csv"])
+            for name, entry in zip(("example", "large", "night"), saved.namelist()):
+                self.assertTrue(saved.read(entry) == runs[name][0], f"{entry} is not the program's")
+
+        # The file shown closed: the one before it (it was the last) is
+        # shown. One added, unreadable.
+        DRIVER.execute_script("document.querySelector('#files li:last-child .file-close').click()")
+        self.assertEqual(labels(), [["loggers/example room/logger.bin", "false"],
+                                    ["loggers/large room/logger.bin", "true"]])
+        check_shown("large", 3000)
+        DRIVER.execute_script("""
+            const slice = Blob.prototype.slice;
+            File.prototype.slice = function (start, end) {
+              if (this.size !== arguments[0]) return slice.call(this, start, end);
+              return {arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotFoundError'))};
+            };""".replace("arguments[0]", str(len(EXAMPLE))))
+        DRIVER.find_element(By.ID, "add-files").send_keys(str(paths["example"]))
+        self.assertEqual(self.convert_waited(), "error")
+        self.assertEqual([label for label, _ in labels()],
+                         ["loggers/example room/logger.bin", "loggers/large room/logger.bin", "logger.bin"])
+        states = DRIVER.execute_script("return [...document.querySelectorAll('#files li')]"
+                                       ".map(li => [li.dataset.state, li.querySelector('.file-state').textContent])")
+        self.assertEqual(states[:2], [["done", f"done, logger.csv {len(runs['example'][0]):,} bytes"],
+                                      ["done", f"done, logger.csv {len(runs['large'][0]):,} bytes"]])
+        self.assertEqual(states[2], ["error", "The file could not be read: gone"])
+        self.assertEqual(DRIVER.find_element(By.ID, "status").text, "The file could not be read: gone")
 
     def test_a_file_changed_since_it_was_read_is_not_plotted(self):
         """logger.bin changed on disk after it was listed, and not chosen

@@ -1,11 +1,14 @@
-// The conversion as the page shows it: the file chooser and the drop zone,
-// the progress, the status and body[data-state] (idle, converting, done or
-// error), dataset.listed once the recordings are listed, the console lines
-// and logger.csv's button and size. It shows what the session tells it;
-// the conversion itself is session.js's.
+// The conversion as the page shows it: the choosers (files, a folder, files
+// added) and the drop zone, the open files with their states, the progress,
+// the status and body[data-state] (idle, converting, done or error: the
+// page's, done once every file is), dataset.listed once the recordings of
+// the file shown are listed, its console lines and logger.csv's button and
+// size. It shows what the files tell it; the conversions themselves are
+// open_files.js's.
 
 import {plural} from "./list.js";
 import {blockSize} from "./reading.js";
+import {loggerFilesOf} from "./file_labels.js";
 
 // What a file held, when that is not simply recordings: none at all (an
 // empty file, or one that is no logger.bin), and a cut-off end, which the
@@ -26,10 +29,73 @@ export function fileRemarks(name, size, count) {
   return remarks.join(" ");
 }
 
-// `chosen(file)` is called with a file chosen or dropped.
-export function createConversionView({chosen}) {
+// The files and folders of a drop, as {file, path}: a file dropped alone
+// whatever its name (path ""), and every logger.bin beneath a folder dropped,
+// by its path from the folder dropped (its name first). The drop's items are
+// taken at once, while the event is handled (they go after it); a file
+// dropped alone is taken as the item's file (WebKit gives no file of the
+// entry of a file a script dropped). Engines without items give the files
+// alone.
+export async function droppedFiles(dataTransfer) {
+  const items = [...(dataTransfer.items ?? [])].filter((item) => item.kind === undefined || item.kind === "file");
+  if (items.length === 0) return [...dataTransfer.files].map((file) => ({file, path: ""}));
+  const folders = [];
+  const alone = [];
+  for (const item of items) {
+    const entry = item.webkitGetAsEntry?.() ?? null;
+    if (entry?.isDirectory) folders.push(entry);
+    else {
+      const file = item.getAsFile();
+      if (file) alone.push({file, path: ""});
+    }
+  }
+  const found = [];
+  const walk = async (entry, path) => {
+    if (entry.isFile) {
+      const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+      found.push({file, path});
+    } else if (entry.isDirectory) {
+      const reader = entry.createReader();
+      // A directory's entries come a batch at a time, until an empty one.
+      for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (batch.length === 0) break;
+        for (const child of batch) await walk(child, `${path}/${child.name}`);
+      }
+    }
+  };
+  for (const folder of folders) await walk(folder, folder.name);
+  return [...alone, ...loggerFilesOf(found)];
+}
+
+// The state of the page's files together: converting while any is waiting
+// or converting, else error when any failed, else done (idle with none).
+export function pageState(states) {
+  if (states.length === 0) return "idle";
+  if (states.some((state) => state === "waiting" || state === "converting")) return "converting";
+  return states.includes("error") ? "error" : "done";
+}
+
+// A file's state beside its label.
+function stateText(open) {
+  if (open.state === "waiting") return "waiting";
+  if (open.state === "converting") return `${Math.floor((100 * open.progress) / Math.max(open.file.size, 1))}%`;
+  if (open.state === "done") return `done, logger.csv ${plural(open.csv.size, "byte")}`;
+  return open.message;
+}
+
+// `chosen(files, replace)` is called with the files chosen or dropped
+// ({file, path} each), to open in place of those open or (replace false)
+// beside them; `states()` gives every open file's state; `show(open)` and
+// `close(open)` are asked of a file in the list of those open; `saveAll()`
+// of the button that saves every logger.csv.
+export function createConversionView({chosen, states, show, close, saveAll}) {
   const body = document.body;
   const input = document.getElementById("logger-bin");
+  const folder = document.getElementById("logger-folder");
+  const adding = document.getElementById("add-files");
+  const fileList = document.getElementById("files");
+  const saveAllCsv = document.getElementById("save-all-csv");
   const dropZone = document.getElementById("drop-zone");
   const bar = document.getElementById("progress");
   const status = document.getElementById("status");
@@ -38,18 +104,34 @@ export function createConversionView({chosen}) {
   const csvSize = document.getElementById("csv-size");
   const summary = document.getElementById("summary");
 
-  function setState(state, message) {
-    body.dataset.state = state;
+  // The status is the file shown's; body[data-state] the page's.
+  function say(message) {
     status.textContent = message;
+    pageChanged();
   }
 
-  // The chooser lets go of a file once it is taken: choosing the same path
+  function pageChanged() {
+    body.dataset.state = pageState(states());
+  }
+
+  // The choosers let go of their files once taken: choosing the same path
   // again (the logger has added recordings since) is then a change too.
-  input.addEventListener("change", () => {
-    const file = input.files[0];
-    input.value = "";
-    chosen(file);
+  const taken = (chooser) => {
+    const files = [...chooser.files];
+    chooser.value = "";
+    return files;
+  };
+  input.addEventListener("change", () => chosen(taken(input).map((file) => ({file, path: ""})), true));
+  adding.addEventListener("change", () => chosen(taken(adding).map((file) => ({file, path: ""})), false));
+  folder.addEventListener("change", () => {
+    const files = loggerFilesOf(taken(folder));
+    if (files.length === 0) {
+      status.textContent = "That folder holds no logger.bin.";
+      return;
+    }
+    chosen(files, true);
   });
+  saveAllCsv.addEventListener("click", () => saveAll());
   for (const name of ["dragenter", "dragover"]) {
     dropZone.addEventListener(name, (event) => {
       event.preventDefault();
@@ -59,15 +141,79 @@ export function createConversionView({chosen}) {
   for (const name of ["dragleave", "drop"]) {
     dropZone.addEventListener(name, () => dropZone.classList.remove("dragging"));
   }
-  dropZone.addEventListener("drop", (event) => {
+  dropZone.addEventListener("drop", async (event) => {
     event.preventDefault();
-    chosen(event.dataTransfer.files[0]);
+    const files = await droppedFiles(event.dataTransfer);
+    if (files.length === 0) status.textContent = "Nothing dropped is a logger.bin.";
+    else chosen(files, true);
   });
   // A file dropped anywhere else would make the browser leave the page.
   window.addEventListener("dragover", (event) => event.preventDefault());
   window.addEventListener("drop", (event) => event.preventDefault());
 
+  // The open files' list: each label shows its file, with its state beside
+  // it and a button that closes it. Shown with more than one file.
+  const fileRows = new Map();  // each open file's row: {item, label, state}
+
+  function fileRow(open) {
+    const item = document.createElement("li");
+    const label = document.createElement("button");
+    label.type = "button";
+    label.className = "file-label";
+    label.textContent = open.label;
+    label.addEventListener("click", () => show(open));
+    const state = document.createElement("span");
+    state.className = "file-state";
+    const closing = document.createElement("button");
+    closing.type = "button";
+    closing.className = "file-close";
+    closing.textContent = "Close";
+    closing.setAttribute("aria-label", `Close ${open.label}`);
+    closing.addEventListener("click", () => close(open));
+    item.append(label, " ", state, " ", closing);
+    return {item, label, state};
+  }
+
+  function fileChanged(open) {
+    const row = fileRows.get(open);
+    if (row) {
+      row.item.dataset.state = open.state;
+      row.state.textContent = stateText(open);
+    }
+    saveAllCsv.disabled = !fileRows.size || ![...fileRows.keys()].some((other) => other.csv);
+    pageChanged();
+  }
+
+  function renderFiles(files, shown) {
+    const rows = files.map((open) => {
+      if (!fileRows.has(open)) fileRows.set(open, fileRow(open));
+      return fileRows.get(open);
+    });
+    for (const open of [...fileRows.keys()]) if (!files.includes(open)) fileRows.delete(open);
+    fileList.replaceChildren(...rows.map((row) => row.item));
+    for (const open of files) {
+      fileRows.get(open).label.setAttribute("aria-pressed", String(open === shown));
+      fileChanged(open);
+    }
+    fileList.hidden = files.length < 2;
+    saveAllCsv.hidden = files.length < 2;
+    saveAllCsv.disabled = !files.some((open) => open.csv);
+    pageChanged();
+  }
+
   return {
+    renderFiles,
+    fileChanged,
+    // No file shown: every file was closed.
+    cleared() {
+      summary.textContent = "";
+      saveCsv.hidden = true;
+      csvSize.textContent = "";
+      results.hidden = true;
+      delete body.dataset.listed;
+      bar.hidden = true;
+      say("");
+    },
     // A new file: everything of the last one goes.
     started(file) {
       summary.textContent = "";
@@ -78,7 +224,7 @@ export function createConversionView({chosen}) {
       bar.hidden = false;
       bar.max = Math.max(file.size, 1);
       bar.value = 0;
-      setState("converting", `Reading ${file.name}…`);
+      say(`Reading ${file.name}…`);
     },
     progress(bytes) {
       bar.value = bytes;
@@ -95,7 +241,7 @@ export function createConversionView({chosen}) {
     allListed(file, count) {
       results.hidden = count === 0;
       body.dataset.listed = "true";
-      setState("converting", count > 0 ?
+      say(count > 0 ?
         `${plural(count, "recording")} listed; making logger.csv from ${file.name}…` :
         fileRemarks(file.name, file.size, count));
     },
@@ -105,12 +251,12 @@ export function createConversionView({chosen}) {
       csvSize.textContent = csv.size === 0 ? "" : `(${plural(csv.size, "byte")})`;
       bar.hidden = true;
       const remarks = fileRemarks(file.name, file.size, count);
-      setState("done", count === 0 ? remarks :
+      say(count === 0 ? remarks :
         `${plural(count, "recording")} converted.${remarks ? ` ${remarks}` : ""}`);
     },
     failed(message) {
       bar.hidden = true;
-      setState("error", message);
+      say(message);
     },
   };
 }

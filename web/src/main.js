@@ -1,11 +1,12 @@
-// The page's wiring: takes logger.bin from the file chooser or a drop, has a
-// worker convert it, then lists the recordings, plots the selected ones
+// The page's wiring: takes logger.bin files from the choosers or a drop, has
+// a worker convert each, then lists the recordings of the file shown, plots the selected ones
 // against the logger's clock (or elapsed seconds) with zoom and a readout,
 // and offers logger.csv, the selection as CSV and the plot as PNG for saving.
 // Text from the file is only ever set as text, never parsed as HTML. Each
 // room below owns its concern and its state, and hears of the others only
 // through the callbacks it is made with here:
-//   session.js            the conversion: worker, slices, answers, failure
+//   open_files.js         the files open, each a conversion of its own
+//                         (session.js: worker, slices, answers, failure)
 //   conversion_view.js    the file chooser, progress, status, console lines
 //   recordings_panel.js   the recordings listed and the selection
 //   plot_requests.js      the rows asked for the selection, the newest kept
@@ -16,22 +17,28 @@
 //   exports.js            logger.csv, CSV, workbooks, PNG and the report
 //
 // For tests and users' scripts: document.body.dataset.state is idle,
-// converting, done or error, and dataset.listed is "true" once the
-// recordings are listed (logger.csv is made after); #summary holds the console lines; the
-// button #logger-csv saves logger.csv; #chart's data-range the shown x range in seconds ("min
+// converting, done or error (done once every file open is), and
+// dataset.listed is "true" once the recordings of the file shown are listed
+// (logger.csv is made after); #summary holds its console lines; the
+// button #logger-csv saves its logger.csv, #save-all-csv every file's in a
+// zip; #files lists the files open; #chart's data-range the shown x range in seconds ("min
 // max"), data-axis "clock" or "elapsed", data-points the number of samples
 // plotted; #readout and #statistics hold their values in dd[data-field].
 // window.logger2csvPage offers select(anchor, focus) (the run between),
 // toggle(index) (as a Ctrl-click), moveReadout(point),
-// zoomTo(min, max) in seconds, csv() (logger.csv's Blob once made),
+// zoomTo(min, max) in seconds, csv() (the shown file's logger.csv Blob once
+// made),
 // prepareReport() (fills #report and readies print media to show it alone),
-// receive(message) and the state as now():
-// {conversion, plotRequest, replies (rows replies received), spareWarmed
+// receive(message) (as from the shown file's worker) and the state as now():
+// {conversion (the shown file's), plotRequest, replies (rows replies received), spareWarmed
 // (a worker is ready, warmed up, for the next file), selection
 // ({anchor, focus, indices, first, last}), plot, strokes (the chart's
 // series' colours)}.
 
-import {createSession} from "./session.js";
+import {createOpenFiles} from "./open_files.js";
+import {csvEntryName} from "./file_labels.js";
+import {zipOf} from "./csv_zip.js";
+import {download} from "./download.js";
 import {plotReadFailure} from "./plot_text.js";
 import {createConversionView} from "./conversion_view.js";
 import {createRecordingsPanel} from "./recordings_panel.js";
@@ -45,7 +52,16 @@ import {createExports} from "./exports.js";
 const workerUrl = URL.createObjectURL(
   new Blob([document.getElementById("worker-source").textContent], {type: "text/javascript"}));
 
-const view = createConversionView({chosen: (file) => session.start(file)});
+const view = createConversionView({
+  chosen: (chosen, replace) => files.open(chosen, replace),
+  states: () => files.files().map((open) => open.state),
+  show: (open) => files.show(open),
+  close: (open) => files.close(open),
+  saveAll: async () => {
+    const done = files.files().filter((open) => open.csv);
+    download(await zipOf(done.map((open) => ({name: csvEntryName(open.label), blob: open.csv}))), "logger-csv.zip");
+  },
+});
 
 const panel = createRecordingsPanel({
   chosen: (recordings) => plots.request(recordings),
@@ -87,19 +103,30 @@ const input = createChartInput({...shownPlot, range: viewer.range, setRange: vie
   plotWidth: viewer.plotWidth});
 const figures = createFigures(shownPlot);
 const exportButtons = createExports({...shownPlot, range: viewer.range, values: viewer.values, width: viewer.width,
-  hasChart: viewer.hasChart, image: viewer.image, statistics: () => figures.pairs(), file: () => session.file(),
-  csv: () => session.csv()});
+  hasChart: viewer.hasChart, image: viewer.image, statistics: () => figures.pairs(), file: () => files.shown()?.file,
+  csv: () => files.shown()?.csv ?? null});
 
 const plots = createPlotRequests({
-  read: (offsets, signal, recordings) => session.readBlocks(recordings, signal),
-  send: (id, offsets, blocks) => session.requestRows(id, offsets, blocks),
+  read: async (offsets, signal, recordings) => files.session().readBlocks(recordings, signal),
+  send: (id, offsets, blocks) => files.session()?.requestRows(id, offsets, blocks),
   show: (items, recordings) => viewer.show(items, recordings),
   clear: () => viewer.empty("No recording chosen: click one in the list."),
   fail: (error) => viewer.empty(plotReadFailure(error)),
 });
 
-const session = createSession({
+const files = createOpenFiles({
   startWorker: () => new Worker(workerUrl),
+  changed: (open) => view.fileChanged(open),
+  opened: () => view.renderFiles(files.files(), files.shown()),
+  closed: () => view.renderFiles(files.files(), files.shown()),
+  shownChanged: (open) => {
+    view.renderFiles(files.files(), open);
+    if (open) return;
+    plots.reset();
+    panel.clear();
+    viewer.empty();
+    view.cleared();
+  },
   started: (file) => {
     plots.reset();
     panel.clear();
@@ -115,7 +142,7 @@ const session = createSession({
     view.allListed(file, panel.count());
     panel.shown();
   },
-  finished: (csv) => view.finished(csv, session.file(), panel.count()),
+  finished: (csv) => view.finished(csv, files.shown().file, panel.count()),
   failed: (message) => view.failed(message),
   rows: (message) => plots.receive(message),
   rowsFailed: (id, error) => plots.failed(id, error),
@@ -125,14 +152,14 @@ window.logger2csvPage = {
   select: panel.select,
   toggle: panel.toggle,
   moveReadout: input.moveReadout,
-  receive: session.receive,
+  receive: (message) => files.session()?.receive(message),
   zoomTo: (min, max) => viewer.setRange({min, max}),
-  csv: session.csv,
+  csv: () => files.shown()?.csv ?? null,
   prepareReport: exportButtons.prepareReport,
   now: () => {
     const selection = panel.selection();
-    return {conversion: session.number(), plotRequest: plots.newest(), replies: plots.replies(),
-      spareWarmed: session.spareWarmed(), plot: viewer.plot(), strokes: viewer.strokes(),
+    return {conversion: files.session()?.number() ?? 0, plotRequest: plots.newest(), replies: plots.replies(),
+      spareWarmed: files.spareWarmed(), plot: viewer.plot(), strokes: viewer.strokes(),
       selection: {...selection, first: selection.indices[0] ?? -1, last: selection.indices.at(-1) ?? -1}};
   },
 };

@@ -86,9 +86,11 @@ export class RowsFailed extends Error {
 //   failed(text)       the conversion failed, said for people
 //   rows(message)      the worker's answer to a rows request
 //   rowsFailed(id, error)  rows request `id` failed (its plot alone)
-// `later(f, ms)` is setTimeout unless a test says otherwise.
+// `later(f, ms)` is setTimeout unless a test says otherwise. With
+// `spareAhead` false no worker is started but the file's own (the files open
+// in the page keep their spare themselves: see open_files.js).
 export function createSession({startWorker, started, progress, listed, allListed, finished, failed, rows,
-  rowsFailed, later = setTimeout}) {
+  rowsFailed, later = setTimeout, spareAhead = true}) {
   let worker = null;
   let spare = null;      // a worker started ahead, its converter loaded while the page is idle
   const warmed = new WeakSet();
@@ -158,7 +160,7 @@ export function createSession({startWorker, started, progress, listed, allListed
       if (!current()) return;
       csv = madeCsv;
       finished(csv);
-      later(() => { spare ??= launch(); }, spareDelayMs);  // for the next file, once this one is shown
+      if (spareAhead) later(() => { spare ??= launch(); }, spareDelayMs);  // for the next file, once this one is shown
     } catch (error) {
       if (mine === number) fail(readFailure(error));
     }
@@ -222,10 +224,21 @@ export function createSession({startWorker, started, progress, listed, allListed
     worker.postMessage(message, transfer);
   }
 
-  spare = launch();
+  if (spareAhead) spare = launch();
+
+  // The file is closed: its worker ends, and nothing more is told of it.
+  function close() {
+    number += 1;
+    wake();
+    worker?.terminate();
+    worker = null;
+    spare?.terminate();
+    spare = null;
+  }
 
   return {
     start,
+    close,
     receive,
     fail,
     // The blocks of the file shown listed as `recordings` (see

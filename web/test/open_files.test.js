@@ -1,0 +1,189 @@
+import {test} from "node:test";
+import assert from "node:assert/strict";
+import {fileLabels, loggerFilesOf, csvEntryName} from "../src/file_labels.js";
+import {createOpenFiles, mostConverting} from "../src/open_files.js";
+import {pageState, droppedFiles} from "../src/conversion_view.js";
+import {sliceBytes} from "../src/reading.js";
+
+test("files are labelled by their path in the folder, or by name numbered where names repeat", () => {
+  for (const [files, open, labels] of [
+    [[{name: "logger.bin", path: ""}], [], ["logger.bin"]],
+    [[{name: "logger.bin", path: ""}, {name: "logger.bin", path: ""}, {name: "b.bin", path: ""}], [],
+      ["logger.bin", "logger.bin (2)", "b.bin"]],
+    // Beside those open: the first number not taken.
+    [[{name: "logger.bin", path: ""}], ["logger.bin", "logger.bin (2)"], ["logger.bin (3)"]],
+    [[{name: "logger.bin", path: "loggers/fridge/logger.bin"}, {name: "logger.bin", path: "loggers/van/logger.bin"}],
+      ["loggers/fridge/logger.bin"], ["loggers/fridge/logger.bin (2)", "loggers/van/logger.bin"]],
+  ]) {
+    assert.deepEqual(fileLabels(files, open), labels);
+  }
+  // A folder's logger.bin files, whatever their case, in order of path.
+  const file = (name, path) => ({name, webkitRelativePath: path});
+  assert.deepEqual(loggerFilesOf([file("logger.bin", "l/van/logger.bin"), file("notes.txt", "l/notes.txt"),
+    file("LOGGER.BIN", "l/fridge/LOGGER.BIN"), file("logger.bin.bak", "l/logger.bin.bak")]).map((f) => f.path),
+  ["l/fridge/LOGGER.BIN", "l/van/logger.bin"]);
+  assert.deepEqual(loggerFilesOf([{file: {name: "logger.bin"}, path: "a/logger.bin"}]).map((f) => f.path),
+    ["a/logger.bin"]);
+  for (const [label, name] of [["logger.bin", "logger.csv"], ["logger.bin (2)", "logger (2).csv"],
+    ["truck 1/logger.bin", "truck 1/logger.csv"], ["a/LOGGER.BIN (3)", "a/LOGGER (3).csv"],
+    ["a.b/data", "a.b/data.csv"], [".hidden", ".hidden.csv"]]) {
+    assert.equal(csvEntryName(label), name, label);
+  }
+});
+
+test("the page's state is converting while any file is, then error if any failed, else done", () => {
+  for (const [states, state] of [[[], "idle"], [["done"], "done"], [["error"], "error"],
+    [["done", "waiting"], "converting"], [["error", "converting"], "converting"], [["done", "error"], "error"]]) {
+    assert.equal(pageState(states), state, states.join(" "));
+  }
+});
+
+// Workers that keep what they are given; the test answers for them.
+class FakeWorker {
+  constructor() {
+    this.posted = [];
+    this.terminated = false;
+  }
+
+  postMessage(message) { this.posted.push(message); }
+  terminate() { this.terminated = true; }
+  answer(data) { this.onmessage({data}); }
+  lists() { return this.posted.filter((m) => m.type === "list"); }
+}
+
+const fakeFile = (name, slices = 1) => ({
+  name, size: Math.round((slices - 0.5) * sliceBytes),
+  slice: () => ({arrayBuffer: async () => new ArrayBuffer(8)}),
+});
+
+async function settle() {
+  for (let i = 0; i < 30; i++) await new Promise((resolve) => setImmediate(resolve));
+}
+
+function harness() {
+  const workers = [];
+  const told = [];
+  const timers = [];
+  const say = (name) => (...args) => told.push([name, ...args]);
+  const files = createOpenFiles({
+    startWorker: () => {
+      workers.push(new FakeWorker());
+      return workers.at(-1);
+    },
+    changed: () => {}, opened: () => {}, closed: say("closed"), shownChanged: () => {},
+    started: (file) => told.push(["started", file.name]),
+    progress: () => {},
+    listed: (message) => told.push(["listed", message.console]),
+    allListed: (file) => told.push(["allListed", file.name]),
+    finished: (csv) => told.push(["finished", csv]),
+    failed: say("failed"), rows: say("rows"), rowsFailed: say("rowsFailed"),
+    later: (f) => timers.push(f),
+  });
+  // `worker` lists its file's one slice and makes its logger.csv.
+  const convert = async (worker, open, csv) => {
+    worker.answer({type: "listed", conversion: 1, done: open.file.size, console: `${open.label}\n`,
+      recordings: new Float64Array(0)});
+    await settle();
+    worker.answer({type: "done", conversion: 1, csv});
+    await settle();
+  };
+  return {files, workers, told, timers, convert};
+}
+
+test("files open convert each in a worker of its own, at most two at once, the rest in turn", async () => {
+  const h = harness();
+  assert.equal(h.workers.length, 1, "a spare ahead");
+  h.files.open(["a", "b", "c"].map((name) => ({file: fakeFile(name), path: `l/${name}/logger.bin`})), true);
+  await settle();
+  assert.equal(mostConverting, 2);
+  const states = () => h.files.files().map((open) => open.state);
+  assert.deepEqual(states(), ["converting", "converting", "waiting"]);
+  assert.equal(h.workers.length, 2, "the spare takes the first file");
+  // Each worker has its own file's slices, as if that file were alone.
+  assert.deepEqual(h.workers.map((w) => w.lists().map((m) => [m.conversion, m.at, m.last])),
+    [[[1, 0, true]], [[1, 0, true]]]);
+  // The spare took a, a new worker b, and c the one made when b is done.
+  const [a, b, c] = h.files.files();
+  await h.convert(h.workers[1], b, {size: 2});
+  assert.deepEqual(states(), ["converting", "done", "converting"]);
+  assert.equal(b.csv.size, 2);
+  // b's answers went nowhere on the page: a is shown.
+  assert.ok(!h.told.some(([name, text]) => name === "listed" && text === "l/b/logger.bin\n"));
+  assert.equal(h.workers.length, 3);
+  assert.deepEqual(h.workers[2].lists().map((m) => [m.conversion, m.at, m.last]), [[1, 0, true]]);
+  // A is shown: its answers are told.
+  await h.convert(h.workers[0], a, {size: 1});
+  assert.deepEqual(h.told.filter(([name]) => name !== "started").slice(-3),
+    [["listed", "l/a/logger.bin\n"], ["allListed", "a"], ["finished", {size: 1}]]);
+  // Shown again later, a file's listings are told again, in order.
+  h.told.length = 0;
+  h.files.show(b);
+  assert.deepEqual(h.told, [["started", "b"], ["listed", "l/b/logger.bin\n"], ["allListed", "b"],
+    ["finished", {size: 2}]]);
+  // A failure is the file's alone: the others go on.
+  h.workers[2].answer({type: "error", conversion: 1, message: "no memory"});
+  await settle();
+  assert.deepEqual(states(), ["done", "done", "error"]);
+  assert.equal(c.message, "The file could not be converted: no memory");
+  // The spare comes back once none converts.
+  assert.equal(h.timers.length, 1);
+  h.timers[0]();
+  assert.equal(h.workers.length, 4);
+});
+
+test("a file closed ends its worker; the one shown closed shows the next; files open are replaced or added to", async () => {
+  const h = harness();
+  h.files.open(["a", "b", "c"].map((name) => ({file: fakeFile(name), path: ""})), true);
+  await settle();
+  const [a, b, c] = h.files.files();
+  assert.deepEqual([a, b, c].map((open) => open.label), ["a", "b", "c"]);
+  h.files.show(b);
+  const bWorker = h.workers[1];
+  h.files.close(b);
+  assert.equal(bWorker.terminated, true);
+  assert.equal(h.files.shown(), c);
+  assert.equal(c.state, "converting", "the waiting file takes the place");
+  h.files.close(c);
+  assert.equal(h.files.shown(), a);
+  h.files.open([{file: fakeFile("a"), path: ""}], false);
+  assert.deepEqual(h.files.files().map((open) => open.label), ["a", "a (2)"]);
+  assert.equal(h.files.shown().label, "a (2)");
+  h.files.open([{file: fakeFile("z"), path: ""}], true);
+  assert.deepEqual(h.files.files().map((open) => open.label), ["z"]);
+  assert.ok(h.workers[0].terminated, "a's worker ended with it");
+});
+
+test("a drop gives files dropped alone whatever their names, and every logger.bin beneath a folder by its path", async () => {
+  const file = (name) => ({name});
+  const fileEntry = (name) => ({isFile: true, isDirectory: false, name, file: (resolve) => resolve(file(name))});
+  // A folder's entries come in batches, then an empty one.
+  const folderEntry = (name, children, batch = 2) => ({
+    isFile: false, isDirectory: true, name,
+    createReader() {
+      let at = 0;
+      return {readEntries: (resolve) => {
+        resolve(children.slice(at, at + batch));
+        at += batch;
+      }};
+    },
+  });
+  const item = (entry) => ({kind: "file", webkitGetAsEntry: () => entry, getAsFile: () => (entry.isFile ?
+    {name: entry.name} : null)});
+  const loggers = folderEntry("loggers", [
+    folderEntry("van", [fileEntry("logger.bin"), fileEntry("notes.txt")]),
+    fileEntry("read me.txt"),
+    folderEntry("fridge", [folderEntry("old", [fileEntry("LOGGER.BIN")]), fileEntry("logger.bin")]),
+  ]);
+  const dropped = await droppedFiles({items: [item(fileEntry("spare.bin")), item(loggers)], files: []});
+  assert.deepEqual(dropped.map(({file: f, path}) => [f.name, path]), [["spare.bin", ""],
+    ["logger.bin", "loggers/fridge/logger.bin"], ["LOGGER.BIN", "loggers/fridge/old/LOGGER.BIN"],
+    ["logger.bin", "loggers/van/logger.bin"]]);
+  // Without entries (an engine that has none, or files a script made) or
+  // without items, the files alone.
+  const files = [file("a.bin"), file("logger.bin")];
+  for (const items of [[], files.map((f) => ({kind: "file", webkitGetAsEntry: () => null, getAsFile: () => f})),
+    [{kind: "string"}]]) {
+    assert.deepEqual((await droppedFiles({items, files})).map(({file: f, path}) => [f.name, path]),
+      [["a.bin", ""], ["logger.bin", ""]]);
+  }
+});
