@@ -12,7 +12,10 @@ import {createSession, spareDelayMs} from "./session.js";
 import {fileLabels} from "./file_labels.js";
 import {fromWorker, loadMessage} from "./messages.js";
 
-// Files converted at once, each in a worker of its own: the rest wait.
+// Files converted at once, each in a worker of its own: the rest wait. A
+// file converted lets its worker go unless it is shown (its plots are
+// asked of it), so that a folder of many files holds at most
+// mostConverting workers and the shown file's.
 export const mostConverting = 2;
 
 // An open file: `label` (its path in the folder, or its name, numbered
@@ -90,6 +93,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
         open.state = "done";
         changed(open);
         if (isShown(open)) finished(csv);
+        else open.session.release();
         next();
       },
       failed: (text) => {
@@ -97,6 +101,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
         open.message = text;
         changed(open);
         if (isShown(open)) failed(text);
+        else open.session.release();
         next();
       },
       rows: (message) => { if (isShown(open)) rows(message); },
@@ -137,6 +142,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
   // Shows `open` (or nothing): its listings are told again.
   function show(open) {
     if (open === shown) return;
+    shown?.session?.release();
     shown = open;
     shownChanged(open);
     if (!open) return;

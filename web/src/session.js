@@ -219,9 +219,19 @@ export function createSession({startWorker, started, progress, listed, allListed
 
   // Asks the worker for the rows of the blocks at `offsets` (`blocks` their
   // bytes, given over), answered as rows(message) with the same `id`.
+  // A worker let go (see release()) is started again for the request.
   function requestRows(id, offsets, blocks) {
     const {message, transfer} = rowsMessage(number, id, offsets, blocks);
+    worker ??= launch();
     worker.postMessage(message, transfer);
+  }
+
+  // A file converted (or failed) and not shown lets its worker go: many
+  // files open keep no worker each. A plot asked of it later starts one.
+  function release() {
+    if (csv === null && !failedNow) return;
+    worker?.terminate();
+    worker = null;
   }
 
   if (spareAhead) spare = launch();
@@ -239,6 +249,7 @@ export function createSession({startWorker, started, progress, listed, allListed
   return {
     start,
     close,
+    release,
     receive,
     fail,
     // The blocks of the file shown listed as `recordings` (see

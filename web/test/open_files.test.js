@@ -111,15 +111,26 @@ test("files open convert each in a worker of its own, at most two at once, the r
   assert.ok(!h.told.some(([name, text]) => name === "listed" && text === "l/b/logger.bin\n"));
   assert.equal(h.workers.length, 3);
   assert.deepEqual(h.workers[2].lists().map((m) => [m.conversion, m.at, m.last]), [[1, 0, true]]);
+  assert.equal(h.workers[1].terminated, true, "b converted and not shown: its worker let go");
   // A is shown: its answers are told.
   await h.convert(h.workers[0], a, {size: 1});
   assert.deepEqual(h.told.filter(([name]) => name !== "started").slice(-3),
     [["listed", "l/a/logger.bin\n"], ["allListed", "a"], ["finished", {size: 1}]]);
-  // Shown again later, a file's listings are told again, in order.
+  // Shown again later, a file's listings are told again, in order; a plot
+  // of it starts a worker, answered as the file's; a shown no more lets it go.
   h.told.length = 0;
   h.files.show(b);
   assert.deepEqual(h.told, [["started", "b"], ["listed", "l/b/logger.bin\n"], ["allListed", "b"],
     ["finished", {size: 2}]]);
+  h.files.session().requestRows(9, [0], new ArrayBuffer(256));
+  const plotter = h.workers.at(-1);
+  assert.equal(h.workers.length, 4);
+  assert.deepEqual(plotter.posted.map((m) => [m.type, m.conversion, m.id]), [["load"], ["rows", 1, 9]].map(
+    ([type, conversion, id]) => (type === "load" ? [type, undefined, undefined] : [type, conversion, id])));
+  plotter.answer({type: "rows", conversion: 1, id: 9, recordings: []});
+  assert.deepEqual(h.told.at(-1), ["rows", {type: "rows", conversion: 1, id: 9, recordings: []}]);
+  h.files.show(a);
+  assert.equal(plotter.terminated, true);
   // A failure is the file's alone: the others go on.
   h.workers[2].answer({type: "error", conversion: 1, message: "no memory"});
   await settle();
@@ -128,7 +139,7 @@ test("files open convert each in a worker of its own, at most two at once, the r
   // The spare comes back once none converts.
   assert.equal(h.timers.length, 1);
   h.timers[0]();
-  assert.equal(h.workers.length, 4);
+  assert.equal(h.workers.length, 5);
 });
 
 test("a file closed ends its worker; the one shown closed shows the next; files open are replaced or added to", async () => {
