@@ -226,6 +226,11 @@ def listed_rows():
 
 
 class PageTest(unittest.TestCase):
+    def tearDown(self):
+        # The unit settings a test made, also when it failed: none for the
+        # tests after.
+        DRIVER.execute_script("try { localStorage.removeItem('logger2csv-units'); } catch {}")
+
     def open_page(self):
         DRIVER.get(pathlib.Path(ARGS.page).resolve().as_uri())
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "idle")
@@ -581,16 +586,23 @@ class PageTest(unittest.TestCase):
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
         self.wait_for_plot(3)
-        # A reply to a request since overtaken: the wave's rows are asked for,
-        # then at once the night's; the wave's reply, if it comes, is dropped.
-        # Each plot shown is noted: its caption's recording and its points.
+        # A reply to a request since overtaken: the wave's rows are asked of
+        # the worker, and the night's the moment they are, before any reply
+        # can come; the wave's reply is dropped. Each plot shown is noted: its
+        # caption's recording and its points.
         DRIVER.execute_script("""
             window.plots = [];
             const chart = document.getElementById('chart'), caption = document.getElementById('chart-caption');
             new MutationObserver(() => plots.push([caption.textContent.split(':')[0], chart.dataset.points]))
                 .observe(chart, {attributeFilter: ['data-points']});
-            logger2csvPage.select(4, 4);
-            setTimeout(() => logger2csvPage.select(1, 1), 0);""")
+            const post = Worker.prototype.postMessage;
+            Worker.prototype.postMessage = function (message, transfer) {
+              post.call(this, message, transfer);
+              if (message.type !== 'rows') return;
+              Worker.prototype.postMessage = post;
+              logger2csvPage.select(1, 1);
+            };
+            logger2csvPage.select(4, 4);""")
         self.wait_for_plot(8)
         # The worker answers a request made now after the wave's, had that
         # been sent: by the first recording's plot, the wave's rows shown
@@ -880,21 +892,37 @@ class PageTest(unittest.TestCase):
         self.assertEqual(wait_for(lambda: DRIVER.execute_script(
             "return plotted.find(([offset]) => offset === 5 * 256) ?? null"), 10, "the plot of recording 5"),
             [5 * 256, "converting"])
+        # Three requests of 2,000 recordings, each asked once the one before
+        # is sent, reach the worker together while it makes logger.csv.
+        replies = DRIVER.execute_script("return logger2csvPage.now().replies")
         DRIVER.execute_async_script("""
             const done = arguments[0];
-            const page = logger2csvPage;
-            const ask = (k) => { page.select(0, 1999 - k); if (k < 2) setTimeout(() => ask(k + 1), 50); else done(); };
-            ask(0);""")
+            const post = Worker.prototype.postMessage;
+            const held = [];
+            Worker.prototype.postMessage = function (message, transfer) {
+              if (message.type !== 'rows') return post.call(this, message, transfer);
+              held.push([this, message, transfer]);
+              if (held.length < 3) {
+                logger2csvPage.select(0, 1999 - held.length);
+                return;
+              }
+              Worker.prototype.postMessage = post;
+              for (const [worker, ...sent] of held) post.call(worker, ...sent);
+              done();
+            };
+            logger2csvPage.select(0, 1999);""")
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
         self.wait_for_plot(1998 * 224)
         self.assertEqual(wait_for(lambda: DRIVER.execute_script(
             "const s = document.body.dataset.state; return s === 'done' || s === 'error' ? s : null"), 60,
             "the conversion"), "done")
-        # Of the three requests, the newest was computed; the worker drops
-        # one overtaken while it waits, and the page one overtaken while its
-        # blocks are read, so at most two were answered.
-        replies = DRIVER.execute_script("return logger2csvPage.now().replies")
-        self.assertIn(replies, (3, 4))
+        # Of the three requests, the newest was computed, and the worker
+        # dropped the first or both overtaken while they waited (whether the
+        # first is taken before the others arrive is the worker's turn), so
+        # at most two were answered.
+        answered = DRIVER.execute_script("return logger2csvPage.now().replies") - replies
+        self.assertIn(answered, (1, 2))
+        replies += answered
         # The worker answers a request made now after any of those before:
         # its plot comes with the next reply, no late one before it.
         DRIVER.execute_script("logger2csvPage.select(0, 0)")
