@@ -1222,6 +1222,44 @@ class PageTest(unittest.TestCase):
         finally:
             DRIVER.execute_script("localStorage.removeItem('logger2csv-units')")  # not for the tests after
 
+    def test_a_files_clock_offset_shifts_its_times_but_not_logger_csv(self):
+        """A clock offset set for the file shown shifts the plot, the readout
+        and the exports by it, is said under the plot, is kept with the
+        settings for the file's label (the page opened again has it), and
+        leaves logger.csv the logger's own."""
+        csv, _ = program_run(EXAMPLE)
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        before = self.chart_range()
+        DRIVER.find_element(By.CSS_SELECTOR, "#units summary").click()
+        self.assertEqual(DRIVER.find_element(By.ID, "clock-for").text, "logger.bin")
+        offset = DRIVER.find_element(By.ID, "clock-offset")
+        for text, message in (("1:75", "Not applied: write the offset as hours and minutes, +1:00 or -0:30, "
+                                       "at most a week."),
+                              ("-1:30", "logger.bin: its times shifted by -1:30.")):
+            offset.clear()
+            offset.send_keys(text)
+            DRIVER.find_element(By.CSS_SELECTOR, "#clock-form button").click()
+            self.assertEqual(DRIVER.find_element(By.ID, "clock-message").text, message)
+        wait_for(lambda: self.chart_range() == [before[0] - 5400, before[1] - 5400], 10, "the shifted plot")
+        self.assertIn("Times are shifted by -1:30 from the logger's clock",
+                      DRIVER.find_element(By.ID, "chart-note").text)
+        DRIVER.execute_script("logger2csvPage.moveReadout(0)")
+        self.assertEqual(self.fields("readout")["clock"], "2014-01-13 08:00:05.00")
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-selection").click()
+        saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH.csv")))
+        self.assertEqual([row[1] for row in saved[1:]],
+                         ["2014-01-13T08:00:05.00", "2014-01-13T08:00:25.00", "2014-01-13T08:00:45.00"])
+        self.assertTrue(self.saved_csv() == csv, "logger.csv was shifted")
+        self.assertIn('"clock:logger.bin"', DRIVER.execute_script("return localStorage.getItem('logger2csv-units')"))
+        # The page opened again: the same file's label keeps its offset.
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        wait_for(lambda: DRIVER.execute_script("return document.getElementById('chart').dataset.range") is not None
+                 and self.chart_range() == [before[0] - 5400, before[1] - 5400], 10, "the plot shifted again")
+
     def test_selection_is_saved_as_csv(self):
         hostile = (block(b'Logge,a"b,c"d', [1, -2], start=stamp(0x99, 0x12, 0x31, 0x23, 0x59, 0x59),
                          stop=stamp(0x00, 0x01, 0x01, 0x00, 0x00, 0x00)) +

@@ -71,11 +71,13 @@ const panel = createRecordingsPanel({
 const units = createUnitsPanel({
   storage: () => localStorage,
   target: () => viewer.firstRecording(),
+  file: () => files.shown()?.label ?? null,
   changed: () => viewer.redraw(),
 });
 
 const viewer = createViewer({
   settingOf: (recording) => units.settingFor(recording),
+  clockOffset: () => (files.shown() ? units.clockOffset(files.shown().label) : 0),
   cleared: () => {
     input.reset();
     figures.render();

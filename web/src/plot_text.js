@@ -8,7 +8,7 @@ import {elapsedText, spanText} from "./recording_times.js";
 import {pointClock, shownParts} from "./plot_data.js";
 import {rangeStatistics, numberText, intervalText} from "./statistics.js";
 import {rangeLimits} from "./limits.js";
-import {valueText, meanText, kelvin, fromKelvin, isTemperature, decimalsOf} from "./units.js";
+import {valueText, meanText, kelvin, fromKelvin, isTemperature, decimalsOf, offsetText} from "./units.js";
 import {plural} from "./list.js";
 
 export const statisticsNames = ["samples", "interval", "first", "last", "minimum", "maximum", "mean"];
@@ -138,7 +138,10 @@ export function noteText(plot) {
     long.length === 1 ? `1 recording lasts more than a day by its stamps, and is shown so; ${rule}` :
     `${plural(long.length, "recording")} last more than a day by their stamps, and are shown so; ${rule}`;
   const empty = sampleCount(plot) > 0 ? "" : plot.parts.length === 1 ? "It holds no samples." : "They hold no samples.";
-  return [plot.note, multiDay, empty].filter(Boolean).join(" ");
+  const shifted = plot.clockOffset && plot.axis === "clock" ?
+    `Times are shifted by ${offsetText(plot.clockOffset)} from the logger's clock, as set for this file; the list ` +
+    "and the caption give its stamps as stored." : "";
+  return [plot.note, multiDay, empty, shifted].filter(Boolean).join(" ");
 }
 
 // The y axis's name and the limits to shade ({low, high}, or null), from the

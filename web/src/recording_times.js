@@ -16,6 +16,12 @@ import {stampSeconds, hundredthsText} from "./stamps.js";
 
 export const secondsPerDay = 86400;
 
+// A recording's times (see recordingTimes()) on a clock shifted by
+// `seconds`: its start moved, its elapsed times as they are.
+export function shiftedTimes(times, seconds) {
+  return seconds === 0 || times.start === null ? times : {...times, start: times.start + seconds};
+}
+
 // The elapsed times of logger.csv rows ("stamp,elapsed,value\r\n", the stamp
 // without commas), in hundredths: exact, and -0 for "-0.00" so that
 // elapsedText() gives back the very text. `count` is the number of rows.

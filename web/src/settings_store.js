@@ -2,7 +2,7 @@
 // browser's storage for this page and saved to or loaded from a file. The
 // one owner of the settings: the others ask it for a recording's setting.
 
-import {settingFor, loggerKey, recordingKey, settingsJson, parseSettings} from "./units.js";
+import {settingFor, loggerKey, recordingKey, clockKey, settingsJson, parseSettings} from "./units.js";
 
 export const storageKey = "logger2csv-units";
 
@@ -52,6 +52,8 @@ export function createSettingsStore(storage, refused = () => {}, {events = null,
     // The setting a recording is shown in: its own, else its logger's, else
     // null.
     settingFor: (recording) => settingFor(settings, recording.header, recording.startText),
+    // The clock offset of the file labelled `label`, in seconds (0 for none).
+    clockOffset: (label) => settings[clockKey(label)]?.seconds ?? 0,
     // The recording's own setting and its scope ("recording"), else its
     // logger's ("logger", the setting null when there is none).
     editedSetting(recording) {

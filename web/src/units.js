@@ -26,6 +26,45 @@ export function recordingKey(header, startText) {
   return `recording:${header}|${startText}`;
 }
 
+// A file's clock offset, kept by the file's label: seconds added to every
+// time the page gives of its samples (plot, readout, figures, exports),
+// for a logger whose clock was set wrong or to another zone. logger.csv is
+// never shifted. At most a week either way.
+export const maxClockOffsetSeconds = 7 * 86400;
+
+export function clockKey(label) {
+  return `clock:${label}`;
+}
+
+// An offset as the user writes it: "+1:30", "-0:05:30", "2" (hours), or ""
+// and "0" for none; NaN for anything else or beyond a week.
+export function offsetSeconds(text) {
+  const match = /^([+-]?)(\d+)(?::([0-5]\d))?(?::([0-5]\d))?$/.exec(text.trim().replace(/^\u2212/, "-"));
+  if (text.trim() === "") return 0;
+  if (!match) return NaN;
+  const seconds = Number(match[2]) * 3600 + Number(match[3] ?? 0) * 60 + Number(match[4] ?? 0);
+  if (seconds > maxClockOffsetSeconds) return NaN;
+  return match[1] === "-" ? -seconds : seconds;
+}
+
+// An offset as the page writes it: "+1:30", "-0:05:30", "0:00" for none.
+export function offsetText(seconds) {
+  const size = Math.abs(seconds);
+  const two = (n) => String(n).padStart(2, "0");
+  const hours = Math.floor(size / 3600);
+  const rest = size % 60 ? `:${two(size % 60)}` : "";
+  return `${seconds < 0 ? "-" : seconds > 0 ? "+" : ""}${hours}:${two(Math.floor((size % 3600) / 60))}${rest}`;
+}
+
+// A clock offset made safe from a file: {seconds}, whole, within a week.
+export function checkedClockOffset(given) {
+  const seconds = given?.seconds;
+  if (!Number.isInteger(seconds) || Math.abs(seconds) > maxClockOffsetSeconds) {
+    throw new Error("a clock offset must be whole seconds, at most a week either way");
+  }
+  return {seconds};
+}
+
 // The setting of a recording in `settings` (an object of keys to settings):
 // its own, else its logger's, else none (null).
 export function settingFor(settings, header, startText) {
@@ -113,7 +152,7 @@ export function checkedSetting(given) {
 }
 
 // The settings as a JSON file's text, and back; import keeps only keys of
-// the two kinds and settings that check.
+// the three kinds and settings that check.
 export function settingsJson(settings) {
   return `${JSON.stringify({version: settingsVersion, settings}, null, 2)}\n`;
 }
@@ -125,8 +164,9 @@ export function parseSettings(text) {
   }
   const settings = {};
   for (const [key, value] of Object.entries(data.settings)) {
-    if (!/^(logger|recording):/.test(key)) throw new Error(`unknown setting ${JSON.stringify(key)}`);
-    settings[key] = checkedSetting(value);
+    if (/^clock:/.test(key)) settings[key] = checkedClockOffset(value);
+    else if (/^(logger|recording):/.test(key)) settings[key] = checkedSetting(value);
+    else throw new Error(`unknown setting ${JSON.stringify(key)}`);
   }
   return settings;
 }

@@ -3,7 +3,8 @@
 // recording or its logger, saved to and loaded from a file. The plot is
 // drawn again after each change.
 
-import {checkedSetting, defaultSetting, isTemperature, formulaText} from "./units.js";
+import {checkedSetting, defaultSetting, isTemperature, formulaText, clockKey, offsetSeconds, offsetText}
+  from "./units.js";
 import {createSettingsStore, settingKey} from "./settings_store.js";
 import {download} from "./download.js";
 
@@ -45,8 +46,13 @@ function scope() {
 // `target()` is the recording the form edits (the first shown, or null),
 // `changed()` is called once a setting changed, here or in another tab. Returns
 // settingFor(recording), the setting a recording is shown in, and show(),
-// which fills the form for the target.
-export function createUnitsPanel({storage, target, changed}) {
+// which fills the form for the target. The clock form sets the clock offset
+// of the file shown (`file()`, its label, or null), kept with the settings:
+// clockOffset(label).
+export function createUnitsPanel({storage, target, changed, file = () => null}) {
+  const clockForm = document.getElementById("clock-form");
+  const clockInput = document.getElementById("clock-offset");
+  const clockMessage = document.getElementById("clock-message");
   const form = document.getElementById("units-form");
   const message = document.getElementById("units-message");
   const importer = document.getElementById("units-import");
@@ -55,6 +61,9 @@ export function createUnitsPanel({storage, target, changed}) {
   }, {events: window, changedElsewhere: () => changed()});
 
   function show() {
+    const label = file();
+    document.getElementById("clock-for").textContent = label ?? "–";
+    clockInput.value = label === null ? "" : offsetText(store.clockOffset(label));
     const recording = target();
     if (!recording) return;
     const {setting, scope: kind} = store.editedSetting(recording);
@@ -106,5 +115,26 @@ export function createUnitsPanel({storage, target, changed}) {
     }
   });
 
-  return {settingFor: store.settingFor, show};
+  clockForm.addEventListener("submit", (event) => {
+    event.preventDefault();
+    const label = file();
+    if (label === null) {
+      clockMessage.textContent = "Choose a logger.bin first.";
+      return;
+    }
+    const seconds = offsetSeconds(clockInput.value);
+    if (Number.isNaN(seconds)) {
+      clockMessage.textContent = "Not applied: write the offset as hours and minutes, +1:00 or -0:30, " +
+        "at most a week.";
+      return;
+    }
+    if (seconds === 0) store.remove(clockKey(label));
+    else store.set(clockKey(label), {seconds});
+    clockInput.value = offsetText(seconds);
+    clockMessage.textContent = seconds === 0 ? `${label}: its own clock.` :
+      `${label}: its times shifted by ${offsetText(seconds)}.`;
+    changed();
+  });
+
+  return {settingFor: store.settingFor, clockOffset: store.clockOffset, show};
 }

@@ -5,7 +5,7 @@
 // them through the narrow calls it returns (never its chart), and are told
 // when they change.
 
-import {recordingTimes} from "./recording_times.js";
+import {recordingTimes, shiftedTimes} from "./recording_times.js";
 import {buildPlot} from "./plot_data.js";
 import {shownRange} from "./ranges.js";
 import {fullRange} from "./zoom.js";
@@ -25,7 +25,9 @@ import {captionText, noteText, axisValues, sampleCount, firstPart, elapsedReason
 //                          left the chart (null)
 // The elapsed-seconds box is the viewer's: ticked or cleared, the plot shown
 // is drawn again from the rows it has, nothing asked of the worker.
-export function createViewer({settingOf, cleared, shown: told, rangeChanged, cursorMoved}) {
+// `clockOffset()` is the seconds the shown file's times are shifted by (see
+// units.js).
+export function createViewer({settingOf, clockOffset = () => 0, cleared, shown: told, rangeChanged, cursorMoved}) {
   const element = document.getElementById("chart");
   const caption = document.getElementById("chart-caption");
   const note = document.getElementById("chart-note");
@@ -127,14 +129,17 @@ export function createViewer({settingOf, cleared, shown: told, rangeChanged, cur
   // `recordings`, over `keepRange` ({min, max} seconds) or the whole.
   function show(items, recordings, keepRange = null) {
     lastRows = {items, recordings};
+    const offset = clockOffset();
     const parts = items.map((item, k) => {
       const recording = recordings[k];
-      const times = recordingTimes({...item, statedCount: recording.statedCount, rowCount: item.samples.length});
+      const times = shiftedTimes(
+        recordingTimes({...item, statedCount: recording.statedCount, rowCount: item.samples.length}), offset);
       const setting = settingOf(recording);
       const converted = setting ? Float64Array.from(item.samples, (raw) => convert(raw, setting)) : null;
       return {recording, times, samples: item.samples, setting, values: converted, rows: item.rows};
     });
     const plot = buildPlot(parts, elapsedChosen());
+    plot.clockOffset = offset;
     clearChart();
     shown = plot;
     showAxisChoice(plot);
@@ -161,10 +166,13 @@ export function createViewer({settingOf, cleared, shown: told, rangeChanged, cur
   }
 
   // The plot drawn again from its rows (another unit, another colour
-  // scheme), over the same range.
+  // scheme, another clock offset), over the same range: moved with the
+  // times on the clock when the offset changed.
   function redraw() {
     if (!lastRows || !shown) return;
-    show(lastRows.items, lastRows.recordings, chart ? {min: chart.scales.x.min, max: chart.scales.x.max} : null);
+    const moved = shown.axis === "clock" ? clockOffset() - shown.clockOffset : 0;
+    show(lastRows.items, lastRows.recordings,
+      chart ? {min: chart.scales.x.min + moved, max: chart.scales.x.max + moved} : null);
   }
 
   window.addEventListener("resize", () => { if (chart) chart.setSize({width: width(), height: height()}); });

@@ -1,7 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {createSettingsStore, settingKey, storageKey} from "../src/settings_store.js";
-import {settingsJson, loggerKey, recordingKey, defaultActivationEnergy} from "../src/units.js";
+import {settingsJson, loggerKey, recordingKey, clockKey, defaultActivationEnergy} from "../src/units.js";
 
 const celsius = {scale: 0.25, offset: 5, unit: "°C", low: 2, high: 8, activationEnergy: defaultActivationEnergy};
 const kelvin = {...celsius, unit: "K", offset: 278.15, low: null, high: null};
@@ -116,4 +116,15 @@ test("settings saved in another tab are taken before this one saves, so neither 
   windows[0].dispatchEvent(Object.assign(new Event("storage"), {key: null, newValue: null}));
   assert.equal(tabs[0].settingFor(other), null);
   assert.deepEqual(taken, [3, 2]);
+});
+
+test("a file's clock offset is kept by its label with the settings, 0 for a file without one", () => {
+  const storage = memory();
+  const store = createSettingsStore(() => storage);
+  assert.equal(store.clockOffset("loggers/van/logger.bin"), 0);
+  store.set(clockKey("loggers/van/logger.bin"), {seconds: 5400});
+  assert.equal(store.clockOffset("loggers/van/logger.bin"), 5400);
+  assert.equal(store.clockOffset("logger.bin"), 0);
+  assert.equal(createSettingsStore(() => storage).clockOffset("loggers/van/logger.bin"), 5400, "kept");
+  assert.equal(store.settingFor({header: "loggers/van/logger.bin", startText: ""}), null, "no unit setting");
 });

@@ -1,7 +1,11 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {convert, decimalsOf, valueText, meanText, formulaText, checkedSetting, settingsJson, parseSettings, settingFor,
-  loggerKey, recordingKey, kelvin, isTemperature, defaultActivationEnergy} from "../src/units.js";
+  loggerKey, recordingKey, kelvin, isTemperature, defaultActivationEnergy, clockKey, offsetSeconds, offsetText}
+  from "../src/units.js";
+import {shiftedTimes} from "../src/recording_times.js";
+import {selectionCsv} from "../src/export_csv.js";
+import {buildPlot, pointClock} from "../src/plot_data.js";
 import {meanKineticKelvin, gasConstant, rangeLimits} from "../src/limits.js";
 
 const celsius = {scale: 0.25, offset: 5, unit: "°C", low: 2, high: 8, activationEnergy: defaultActivationEnergy};
@@ -49,6 +53,34 @@ test("settings: checked, looked up by recording then logger, exported and import
   assert.throws(() => parseSettings('{"version": 1, "settings": {"x": {}}}'), /unknown setting/);
   assert.throws(() => parseSettings('{"version": 1, "settings": {"logger:a": {"scale": 0}}}'), /scale/);
   assert.throws(() => parseSettings("not json"));
+});
+
+test("a file's clock offset: written as hours and minutes, kept with the settings, shifting every time but its stamps", () => {
+  for (const [text, seconds, shown] of [["", 0, "0:00"], ["0", 0, "0:00"], ["+1:00", 3600, "+1:00"], ["2", 7200, "+2:00"],
+    ["-0:30", -1800, "-0:30"], ["\u22120:05:30", -330, "-0:05:30"], [" 168 ", 604800, "+168:00"]]) {
+    assert.equal(offsetSeconds(text), seconds, text);
+    assert.equal(offsetText(seconds), shown, text);
+    assert.equal(offsetSeconds(offsetText(seconds)), seconds, text);
+  }
+  for (const bad of ["1:60", "169", "+1h", "1:5", "--1", "1.5", "1:00:00:00"]) assert.ok(Number.isNaN(offsetSeconds(bad)), bad);
+  const settings = {[loggerKey("LoggeWAVE-200")]: celsius, [clockKey("loggers/van/logger.bin")]: {seconds: -3600}};
+  assert.deepEqual(parseSettings(settingsJson(settings)), settings);
+  for (const seconds of [1.5, 8 * 86400, "60", null]) {
+    assert.throws(() => parseSettings(settingsJson({[clockKey("a")]: {seconds}})), /clock offset/);
+  }
+  // The clock shifted: the plot's clock and the exports' date column, never
+  // the elapsed seconds or the rows of logger.csv.
+  const times = {start: Date.UTC(2014, 0, 13, 9, 30, 5) / 1000, hundredths: Float64Array.from([0, 3000]),
+    interval: 30, span: 60, multiDay: false};
+  const recording = {header: "LoggeABCDEFGH", offset: 0};
+  const part = (t) => ({recording, times: t, samples: Int8Array.from([1, 2]), rows: "r"});
+  assert.equal(shiftedTimes(times, 0), times);
+  assert.equal(shiftedTimes({...times, start: null}, 3600).start, null);
+  const plots = [0, 3600].map((offset) => buildPlot([part(shiftedTimes(times, offset))], false));
+  assert.deepEqual([pointClock(plots[0], 1), pointClock(plots[1], 1)],
+    [times.start * 100 + 3000, (times.start + 3600) * 100 + 3000]);
+  assert.deepEqual(selectionCsv([part(shiftedTimes(times, -1800))]).split("\r\n").slice(1, 3),
+    ["LoggeABCDEFGH,2014-01-13T09:00:05.00,0.00,1", "LoggeABCDEFGH,2014-01-13T09:00:35.00,30.00,2"]);
 });
 
 test("the form's numbers take a decimal point or comma, one separator and no grouping", () => {
