@@ -511,6 +511,14 @@ class PageTest(unittest.TestCase):
                           "loggers/night room/LOGGER.BIN"])
         show("loggers/night room/LOGGER.BIN")
         check_shown("night", 3)
+        # The report names the file by its label, with its size and digest.
+        self.wait_for_plot(3)
+        self.assertTrue(DRIVER.execute_script("return logger2csvPage.prepareReport()"))
+        report = DRIVER.find_element(By.ID, "report").get_attribute("textContent")
+        for expected in ("loggers/night room/LOGGER.BIN", f"{len(night) * 3:,} bytes",
+                         hashlib.sha256(night * 3).hexdigest()):
+            self.assertIn(expected, report)
+        DRIVER.execute_script("document.body.classList.remove('printing-report')")
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-all-csv").click()
         with zipfile.ZipFile(self.downloaded_path("logger-csv.zip")) as saved:

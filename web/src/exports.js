@@ -31,10 +31,11 @@ async function sha256Text(file) {
 
 // What is shown, from the viewer's calls: plot(), points(), range(),
 // values(), width(), hasChart() and image() (see viewer.js); statistics(),
-// its statistics as shown ([label, value] pairs); file(), the File shown,
-// and csv(), its logger.csv (null until made).
+// its statistics as shown ([label, value] pairs); file(), the File shown;
+// fileLabel(), its label among the files open (its path in a folder); csv(),
+// its logger.csv (null until made).
 export function createExports({plot: shownPlot, points: shownPoints, range: shownRange, values: chartValues,
-  width: chartWidth, hasChart, image, statistics, file, csv}) {
+  width: chartWidth, hasChart, image, statistics, file, fileLabel = () => file().name, csv}) {
   const body = document.body;
   const buttons = document.querySelectorAll(".exports button");
   const report = document.getElementById("report");
@@ -111,7 +112,7 @@ export function createExports({plot: shownPlot, points: shownPoints, range: show
     // All taken from the page before the file is hashed, while the plot may change.
     const data = {
       title: parts.length === 1 ? parts[0].recording.header : `${parts.length} recordings`,
-      fileName: fileShown.name,
+      fileName: fileLabel(),
       fileSize: plural(fileShown.size, "byte"),
       version: document.querySelector("h1 small").textContent,
       made: new Date().toISOString().replace("T", " ").replace(/\.\d+Z$/, " UTC"),

@@ -106,6 +106,7 @@ const input = createChartInput({...shownPlot, range: viewer.range, setRange: vie
 const figures = createFigures(shownPlot);
 const exportButtons = createExports({...shownPlot, range: viewer.range, values: viewer.values, width: viewer.width,
   hasChart: viewer.hasChart, image: viewer.image, statistics: () => figures.pairs(), file: () => files.shown()?.file,
+  fileLabel: () => files.shown()?.label,
   csv: () => files.shown()?.csv ?? null});
 
 const plots = createPlotRequests({
