@@ -550,6 +550,34 @@ class PageTest(unittest.TestCase):
         self.assertEqual(states[2], ["error", "The file could not be read: gone"])
         self.assertEqual(DRIVER.find_element(By.ID, "status").text, "The file could not be read: gone")
 
+    def test_a_folder_of_many_small_loggers_converts_and_saves_whole(self):
+        """A folder of 200 loggers' files of about 100 KB: every one
+        converted (each worker let go once its file is made converts the
+        next), and the zip holds each file's logger.csv, the program's."""
+        root = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "loggers"
+        expected = {}
+        for k in range(200):
+            # 400 blocks each: a few made at random, the rest one recording
+            # of each site over and over.
+            data = make_logger_bin("random", 400, k) if k < 3 else block(
+                f"LoggeSITE{k:04d}".encode(), [k % 100, -(k % 90), 7], start=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x00),
+                stop=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x02)) * 400
+            folder = root / f"site {k:03d}"
+            folder.mkdir(parents=True)
+            (folder / "logger.bin").write_bytes(data)
+            expected[f"loggers/site {k:03d}/logger.csv"] = data
+        self.open_page()
+        DRIVER.find_element(By.ID, "logger-folder").send_keys(str(root))
+        self.assertEqual(self.convert_waited(), "done")
+        self.assertEqual(DRIVER.execute_script("return document.querySelectorAll('#files li[data-state=done]').length"),
+                         200)
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-all-csv").click()
+        with zipfile.ZipFile(self.downloaded_path("logger-csv.zip")) as saved:
+            self.assertEqual(saved.namelist(), list(expected))
+            for name, data in expected.items():
+                self.assertTrue(saved.read(name) == program_run(data)[0], f"{name} is not the program's")
+
     def test_a_file_changed_since_it_was_read_is_not_plotted(self):
         """logger.bin changed on disk after it was listed, and not chosen
         again: a plot asked for says the file changed, plots nothing of the

@@ -50,6 +50,9 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
   let shown = null;
   let spare = null;  // a worker started ahead, its converter loaded while the page is idle
   const warmed = new WeakSet();
+  // Workers of files converted whole, let go: each converts another file
+  // without loading the converter again (a folder of many small files).
+  const idle = [];
 
   function launchSpare() {
     const made = startWorker();
@@ -59,11 +62,17 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
     return made;
   }
 
-  // A worker for a file's conversion: the spare, once.
+  // A worker for a file's conversion: the spare, once, or one let go.
   function takeWorker() {
-    const worker = spare ?? startWorker();
+    const worker = spare ?? idle.pop() ?? startWorker();
     spare = null;
     return worker;
+  }
+
+  // At most mostConverting workers wait to be used again; the others end.
+  function giveBack(worker) {
+    if (idle.length < mostConverting) idle.push(worker);
+    else worker.terminate();
   }
 
   const isShown = (open) => open === shown;
@@ -72,6 +81,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
     return createSession({
       startWorker: takeWorker,
       spareAhead: false,
+      giveBack,
       started: () => {
         if (isShown(open)) started(open.file);
       },
@@ -123,7 +133,9 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
       open.session.start(open.file);
     }
     // For the next file, once these are shown.
-    if (converting === 0 && files.length > 0) later(() => { spare ??= launchSpare(); }, spareDelayMs);
+    if (converting === 0 && files.length > 0 && idle.length === 0) {
+      later(() => { if (idle.length === 0) spare ??= launchSpare(); }, spareDelayMs);
+    }
   }
 
   // Closes `open`: its worker ends. The file shown closed, the one after it

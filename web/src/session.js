@@ -88,9 +88,11 @@ export class RowsFailed extends Error {
 //   rowsFailed(id, error)  rows request `id` failed (its plot alone)
 // `later(f, ms)` is setTimeout unless a test says otherwise. With
 // `spareAhead` false no worker is started but the file's own (the files open
-// in the page keep their spare themselves: see open_files.js).
+// in the page keep their spare themselves: see open_files.js);
+// `giveBack(worker)`, when given, takes the worker of a file converted whole
+// when the file lets it go (see release()), to convert another.
 export function createSession({startWorker, started, progress, listed, allListed, finished, failed, rows,
-  rowsFailed, later = setTimeout, spareAhead = true}) {
+  rowsFailed, later = setTimeout, spareAhead = true, giveBack = null}) {
   let worker = null;
   let spare = null;      // a worker started ahead, its converter loaded while the page is idle
   const warmed = new WeakSet();
@@ -228,9 +230,18 @@ export function createSession({startWorker, started, progress, listed, allListed
 
   // A file converted (or failed) and not shown lets its worker go: many
   // files open keep no worker each. A plot asked of it later starts one.
+  // A worker whose file converted whole has nothing of it left but its
+  // converter, and may convert another (given back); one whose file failed
+  // ends.
   function release() {
-    if (csv === null && !failedNow) return;
-    worker?.terminate();
+    if ((csv === null && !failedNow) || !worker) return;
+    if (giveBack && csv !== null && !failedNow) {
+      worker.onmessage = null;
+      worker.onerror = null;
+      giveBack(worker);
+    } else {
+      worker.terminate();
+    }
     worker = null;
   }
 

@@ -102,44 +102,52 @@ test("files open convert each in a worker of its own, at most two at once, the r
   // Each worker has its own file's slices, as if that file were alone.
   assert.deepEqual(h.workers.map((w) => w.lists().map((m) => [m.conversion, m.at, m.last])),
     [[[1, 0, true]], [[1, 0, true]]]);
-  // The spare took a, a new worker b, and c the one made when b is done.
+  // The spare took a and a new worker b; b's worker, let go once b is
+  // converted (it is not shown), converts c.
   const [a, b, c] = h.files.files();
   await h.convert(h.workers[1], b, {size: 2});
   assert.deepEqual(states(), ["converting", "done", "converting"]);
   assert.equal(b.csv.size, 2);
   // b's answers went nowhere on the page: a is shown.
   assert.ok(!h.told.some(([name, text]) => name === "listed" && text === "l/b/logger.bin\n"));
-  assert.equal(h.workers.length, 3);
-  assert.deepEqual(h.workers[2].lists().map((m) => [m.conversion, m.at, m.last]), [[1, 0, true]]);
-  assert.equal(h.workers[1].terminated, true, "b converted and not shown: its worker let go");
+  assert.equal(h.workers.length, 2);
+  assert.equal(h.workers[1].terminated, false);
+  assert.deepEqual(h.workers[1].lists().map((m) => [m.conversion, m.at, m.last]), [[1, 0, true], [1, 0, true]]);
   // A is shown: its answers are told.
   await h.convert(h.workers[0], a, {size: 1});
   assert.deepEqual(h.told.filter(([name]) => name !== "started").slice(-3),
     [["listed", "l/a/logger.bin\n"], ["allListed", "a"], ["finished", {size: 1}]]);
   // Shown again later, a file's listings are told again, in order; a plot
-  // of it starts a worker, answered as the file's; a shown no more lets it go.
+  // of it starts a worker, answered as the file's; shown no more, the file
+  // lets it go to wait for another.
   h.told.length = 0;
   h.files.show(b);
   assert.deepEqual(h.told, [["started", "b"], ["listed", "l/b/logger.bin\n"], ["allListed", "b"],
     ["finished", {size: 2}]]);
+  assert.equal(h.workers[0].onmessage, null, "a's worker let go");
   h.files.session().requestRows(9, [0], new ArrayBuffer(256));
-  const plotter = h.workers.at(-1);
-  assert.equal(h.workers.length, 4);
-  assert.deepEqual(plotter.posted.map((m) => [m.type, m.conversion, m.id]), [["load"], ["rows", 1, 9]].map(
-    ([type, conversion, id]) => (type === "load" ? [type, undefined, undefined] : [type, conversion, id])));
+  assert.equal(h.workers.length, 2, "the worker a let go");
+  const plotter = h.workers[0];
+  assert.deepEqual(plotter.posted.at(-1), {type: "rows", conversion: 1, id: 9, offsets: [0],
+    blocks: plotter.posted.at(-1).blocks});
   plotter.answer({type: "rows", conversion: 1, id: 9, recordings: []});
   assert.deepEqual(h.told.at(-1), ["rows", {type: "rows", conversion: 1, id: 9, recordings: []}]);
-  h.files.show(a);
-  assert.equal(plotter.terminated, true);
-  // A failure is the file's alone: the others go on.
-  h.workers[2].answer({type: "error", conversion: 1, message: "no memory"});
+  // A failure is the file's alone: the others go on; its worker ends.
+  h.workers[1].answer({type: "error", conversion: 1, message: "no memory"});
   await settle();
   assert.deepEqual(states(), ["done", "done", "error"]);
   assert.equal(c.message, "The file could not be converted: no memory");
-  // The spare comes back once none converts.
+  assert.equal(h.workers[1].terminated, true);
+  // Once none converts and no worker waits to be used again, the spare
+  // comes; a worker let go is used before it.
   assert.equal(h.timers.length, 1);
+  h.files.show(a);  // b lets its worker go
   h.timers[0]();
-  assert.equal(h.workers.length, 5);
+  assert.equal(h.workers.length, 2, "no spare: a worker waits");
+  h.files.open([{file: fakeFile("d"), path: ""}], false);
+  await settle();
+  assert.equal(h.workers.length, 2, "d takes the worker b let go");
+  assert.deepEqual(plotter.lists().at(-1).conversion, 1);
 });
 
 test("a file closed ends its worker; the one shown closed shows the next; files open are replaced or added to", async () => {
