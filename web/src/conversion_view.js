@@ -131,7 +131,13 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
     }
     chosen(files, true);
   });
-  saveAllCsv.addEventListener("click", () => saveAll());
+  saveAllCsv.addEventListener("click", async () => {
+    try {
+      await saveAll();
+    } catch (error) {
+      status.textContent = (error && error.message) || String(error);
+    }
+  });
   for (const name of ["dragenter", "dragover"]) {
     dropZone.addEventListener(name, (event) => {
       event.preventDefault();

@@ -3,8 +3,17 @@
 // each read a part at a time so that no logger.csv is held twice.
 import {Zip, ZipPassThrough} from "fflate";
 
-// A Blob of a zip holding `entries` ({name, blob}), in that order.
+// A zip without its 64-bit extension (fflate writes none) holds files and
+// offsets below 4 GiB: beyond, its sizes would wrap and the zip be broken.
+export const zipMostBytes = 2 ** 32 - 1;
+
+// A Blob of a zip holding `entries` ({name, blob}), in that order. Throws,
+// with a message for the user, where they would not fit.
 export async function zipOf(entries) {
+  const total = entries.reduce((sum, {name, blob}) => sum + blob.size + 2 * (name.length + 100), 0);
+  if (total >= zipMostBytes) {
+    throw new Error("These logger.csv files are too large together for one zip (4 GiB): save each alone.");
+  }
   const out = [];
   let failure = null;
   const zip = new Zip((error, chunk) => {

@@ -206,3 +206,17 @@ test("a drop gives files dropped alone whatever their names, and every logger.bi
       [["a.bin", ""], ["logger.bin", ""]]);
   }
 });
+
+test("the zip holds each logger.csv whole, by its name, and refuses what a zip without 64-bit sizes cannot hold", async () => {
+  const {zipOf, zipMostBytes} = await import("../src/csv_zip.js");
+  const {unzipSync} = await import("fflate");
+  const rows = "14/1/13 9:30:5,0.00,1\r\n".repeat(50000);
+  const zip = await zipOf([{name: "fridge/logger.csv", blob: new Blob([rows])}, {name: "logger (2).csv", blob: new Blob([])}]);
+  const files = unzipSync(new Uint8Array(await zip.arrayBuffer()));
+  assert.deepEqual(Object.keys(files), ["fridge/logger.csv", "logger (2).csv"]);
+  assert.equal(Buffer.from(files["fridge/logger.csv"]).toString("latin1"), rows);
+  assert.equal(files["logger (2).csv"].length, 0);
+  const large = {size: zipMostBytes - 100, stream: () => { throw new Error("not read"); }};
+  await assert.rejects(zipOf([{name: "a/logger.csv", blob: large}, {name: "b/logger.csv", blob: large}]),
+    /too large together for one zip/);
+});
