@@ -149,7 +149,13 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
   }
   dropZone.addEventListener("drop", async (event) => {
     event.preventDefault();
-    const files = await droppedFiles(event.dataTransfer);
+    let files;
+    try {
+      files = await droppedFiles(event.dataTransfer);
+    } catch (error) {
+      status.textContent = `The folder dropped could not be read: ${(error && error.message) || error}`;
+      return;
+    }
     if (files.length === 0) status.textContent = "Nothing dropped is a logger.bin.";
     else chosen(files, true);
   });
