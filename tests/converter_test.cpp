@@ -739,6 +739,28 @@ TEST(Converter, OverlayPathsToLoggerBinNeverEmptyIt) {
   }
 }
 
+// logger.bin bound over another file (a bind mount, as containers get their
+// data folders): logger.csv linked to that file is logger.bin, refused with
+// both kept; so is logger.csv itself bound over by logger.bin.
+TEST(Converter, BindMountsOfLoggerBinNeverEmptyIt) {
+  const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
+  for (const bool csv_is_the_mount : {false, true}) {
+    SCOPED_TRACE(csv_is_the_mount ? "logger.bin bound onto logger.csv" : "logger.csv linked to a bound copy");
+    temp_dir dir;
+    write_file(dir.path / "logger.bin", bin);
+    const fs::path target = csv_is_the_mount ? dir.path / "logger.csv" : dir.path / "elsewhere" / "bound.bin";
+    fs::create_directories(target.parent_path());
+    write_file(target, "");
+    mounts bound;
+    if (::mount((dir.path / "logger.bin").c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      GTEST_SKIP() << "no bind mount can be made here: " << std::strerror(errno);
+    bound.points.push_back(target);
+    if (!csv_is_the_mount) fs::create_symlink(target, dir.path / "logger.csv");
+    expect_opening_failure(run_converter(dir.path), "csv file open error\n");
+    EXPECT_TRUE(read_file(dir.path / "logger.bin") == bin) << "logger.bin changed";
+  }
+}
+
 // A logger.csv of its own beside logger.bin in an overlay is converted into:
 // made anew in the upper layer (whose inode numbers, each layer on a tmpfs,
 // start where the lower's do), or a placeholder as long and as old as
