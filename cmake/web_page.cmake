@@ -39,6 +39,8 @@ include(CTest)
 # The page's pure modules, by node's own test runner.
 if(BUILD_TESTING)
   add_test(NAME WebModules COMMAND ${LOGGER2CSV_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/)
+  # Their times on the clock come from the converter, as the page's do.
+  set_tests_properties(WebModules PROPERTIES ENVIRONMENT LOGGER2CSV_WASM=$<TARGET_FILE:logger2csv_web>)
 endif()
 # The page against the Linux build, given its folder: the whole viewer in
 # headless Chromium, and the conversion in each engine the page claims

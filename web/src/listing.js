@@ -1,22 +1,19 @@
 // The recordings as the worker lists them, one slice of the file at a time.
-import {stampSeconds} from "./stamps.js";
 import {blockSize, headerTextLength, startStampOffset, stopStampOffset, sampleCountOffset, timeStampSize}
   from "./block_layout.js";
 
 // A recording as listed: the `listing` of its slice (the worker's message:
 // three numbers a recording, two stamps, and the console lines,
 // "header,start,stop", each ending at its lineEnds entry; the header text may
-// itself hold commas, the stamps never do) and its index `i` there. All else
+// itself hold commas, the stamps never do; stampSeconds, the stamps' dates as
+// the converter reads them) and its index `i` there. All else
 // is worked out when asked for (for rows in view, the caption, the legend):
 // an object with its own fields and strings for each of 400,000 recordings
-// took the page's thread about a second to make and collect. The stamps'
-// seconds are kept once worked out.
+// took the page's thread about a second to make and collect.
 export class ListedRecording {
   constructor(listing, i) {
     this.listing = listing;
     this.i = i;
-    this.start = undefined;
-    this.stop = undefined;
   }
 
   get offset() { return this.listing.recordings[3 * this.i]; }
@@ -44,14 +41,13 @@ export class ListedRecording {
   get startText() { return this.#fields()[1]; }
   get stopText() { return this.#fields()[2]; }
 
-  get startSeconds() {
-    if (this.start === undefined) this.start = stampSeconds(this.#stamp(0));
-    return this.start;
-  }
+  // The stamps' seconds since 1970, null for a stamp that is no date.
+  get startSeconds() { return this.#seconds(0); }
+  get stopSeconds() { return this.#seconds(1); }
 
-  get stopSeconds() {
-    if (this.stop === undefined) this.stop = stampSeconds(this.#stamp(1));
-    return this.stop;
+  #seconds(k) {
+    const seconds = this.listing.stampSeconds[2 * this.i + k];
+    return Number.isNaN(seconds) ? null : seconds;
   }
 
   // True when `block` (its bytes) is still this recording as listed: a

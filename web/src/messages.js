@@ -46,11 +46,12 @@ export const warmedMessage = () => ({type: fromWorker.warmed});
 // A slice listed: its console lines; recordings, a Float64Array of offset,
 // stated count and rows for each (doubles, so that an offset past 4 GiB
 // holds); stamps, a Uint8Array of each one's start and stop stamp (7 bytes
-// each, as stored); lineEnds, a Uint32Array of where each one's console line
+// each, as stored); stampSeconds, a Float64Array of their seconds since 1970
+// as the converter reads them, NaN for no date; lineEnds, a Uint32Array of where each one's console line
 // ends in `console`; `done`, the file offset the listing has reached.
-export const listedMessage = (conversion, done, console, recordings, stamps, lineEnds) => ({
-  message: {type: fromWorker.listed, conversion, done, console, recordings, stamps, lineEnds},
-  transfer: [recordings.buffer, stamps.buffer, lineEnds.buffer],
+export const listedMessage = (conversion, done, console, recordings, stamps, stampSeconds, lineEnds) => ({
+  message: {type: fromWorker.listed, conversion, done, console, recordings, stamps, stampSeconds, lineEnds},
+  transfer: [recordings.buffer, stamps.buffer, stampSeconds.buffer, lineEnds.buffer],
 });
 
 // A slice's rows are in logger.csv, up to file offset `done` (every slice

@@ -9,7 +9,7 @@
 
 // `parts`: one per recording, in file order, each {recording, times, samples,
 // values}: recording as listed (header, offset, ...), times from
-// recordingTimes(), samples the signed values, values (optional) the same in
+// recording_times.js, samples the signed values, values (optional) the same in
 // a unit, which the points then carry. `elapsedAxis` asks for elapsed seconds.
 // Returns {parts (in plot order), axis ("clock" or "elapsed"), note, t, x, y,
 // owner (the part of each point, -1 for a gap), sample (its index in the

@@ -75,7 +75,7 @@ export function csvRow(part, i) {
 
 // A sample's elapsed seconds in the readout: logger.csv's. A recording
 // longer than a day by its stamps has its own, over the stamps' days (see
-// recordingTimes()): given with logger.csv's and why the two differ.
+// recording_times.js): given with logger.csv's and why the two differ.
 export function readoutElapsed(part, i) {
   const elapsed = elapsedText(part.times.hundredths[i]);
   if (!part.times.multiDay) return elapsed;

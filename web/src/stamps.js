@@ -1,37 +1,8 @@
-// Stamps and dates. A stamp is the seven packed BCD bytes a recording holds
-// twice: seconds, minutes, hours, day, (unused), month, year of the century.
-// Times here are integers, in seconds or hundredths of a second since
+// Dates and times as text. Times here are integers, in seconds or hundredths of a second since
 // 1970-01-01 00:00:00 on the logger's own clock, which has no time zone: they
-// are shown as stored, through the UTC functions of Date.
-
-const seconds = 0, minutes = 1, hours = 2, day = 3, month = 5, year = 6;
-
-// The decimal value of a BCD byte; null when a nibble is above 9.
-export function bcdDigits(byte) {
-  const tens = byte >> 4, units = byte & 15;
-  return tens <= 9 && units <= 9 ? tens * 10 + units : null;
-}
-
-// The year of a two-digit year: 00-68 are 2000-2068, 69-99 are 1969-1999, as
-// POSIX's %y reads them (and the README's recipes for logger.csv).
-export function fullYear(twoDigits) {
-  return twoDigits < 69 ? 2000 + twoDigits : 1900 + twoDigits;
-}
-
-function daysInMonth(fullYearValue, monthValue) {
-  return new Date(Date.UTC(fullYearValue, monthValue, 0)).getUTCDate();
-}
-
-// Seconds since 1970 of the stamp's date and time; null when its bytes are no
-// real date and time (a nibble above 9, month 0 or 13, 30 February, hour 24).
-export function stampSeconds(stamp) {
-  const fields = [year, month, day, hours, minutes, seconds].map((i) => bcdDigits(stamp[i]));
-  if (fields.includes(null)) return null;
-  const [yy, mm, dd, h, m, s] = fields;
-  const y = fullYear(yy);
-  if (mm < 1 || mm > 12 || dd < 1 || dd > daysInMonth(y, mm) || h > 23 || m > 59 || s > 59) return null;
-  return Date.UTC(y, mm - 1, dd, h, m, s) / 1000;
-}
+// are shown as stored, through the UTC functions of Date. Which stamps are
+// dates, and when, the converter says (src/clock_times.hpp): the worker gives
+// its answers with the listing and the rows.
 
 export function twoDigits(n) {
   return String(n).padStart(2, "0");

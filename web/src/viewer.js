@@ -5,7 +5,7 @@
 // them through the narrow calls it returns (never its chart), and are told
 // when they change.
 
-import {recordingTimes, shiftedTimes} from "./recording_times.js";
+import {shiftedTimes} from "./recording_times.js";
 import {buildPlot} from "./plot_data.js";
 import {shownRange} from "./ranges.js";
 import {fullRange} from "./zoom.js";
@@ -132,8 +132,7 @@ export function createViewer({settingOf, clockOffset = () => 0, cleared, shown: 
     const offset = clockOffset();
     const parts = items.map((item, k) => {
       const recording = recordings[k];
-      const times = shiftedTimes(
-        recordingTimes({...item, statedCount: recording.statedCount, rowCount: item.samples.length}), offset);
+      const times = shiftedTimes(item.times, offset);
       const setting = settingOf(recording);
       const converted = setting ? Float64Array.from(item.samples, (raw) => convert(raw, setting)) : null;
       return {recording, times, samples: item.samples, setting, values: converted, rows: item.rows};

@@ -1,8 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {csvField, selectionCsv, selectionSheet, fileName} from "../src/export_csv.js";
-import {recordingTimes} from "../src/recording_times.js";
-import {stamp, recording} from "./helpers.js";
+import {stamp, recording, clockTimes} from "./helpers.js";
 
 test("fields are quoted as RFC 4180 says", () => {
   for (const [text, field] of [["Logge1234ABCD", "Logge1234ABCD"], ["Logge,a,b", "\"Logge,a,b\""],
@@ -14,13 +13,13 @@ test("fields are quoted as RFC 4180 says", () => {
 test("the selection in file order with the viewer's times", () => {
   const parts = [
     {recording: {header: "LoggeSECOND-1", offset: 512},
-      times: recordingTimes(recording(stamp(14, 1, 23, 21, 24, 21), stamp(14, 1, 26, 5, 24, 20), 224)),
+      times: clockTimes(recording(stamp(14, 1, 23, 21, 24, 21), stamp(14, 1, 26, 5, 24, 20), 224)),
       samples: Int8Array.from({length: 224}, (_, i) => i % 2 ? -128 : 127)},
     {recording: {header: "Logge,a\"b,c", offset: 0},
-      times: recordingTimes(recording(stamp(14, 1, 13, 23, 59, 50), stamp(14, 1, 14, 0, 0, 9), 8)),
+      times: clockTimes(recording(stamp(14, 1, 13, 23, 59, 50), stamp(14, 1, 14, 0, 0, 9), 8)),
       samples: Int8Array.from([1, 2, 3, 4, 5, 6, 7, 8])},
     {recording: {header: "LoggeNODATE-1", offset: 256},
-      times: recordingTimes(recording(stamp(14, 2, 30, 0, 0, 0), stamp(14, 2, 30, 0, 0, 1), 2)),
+      times: clockTimes(recording(stamp(14, 2, 30, 0, 0, 0), stamp(14, 2, 30, 0, 0, 1), 2)),
       samples: Int8Array.from([-1, 0])},
   ];
   const lines = selectionCsv(parts).split("\r\n");
@@ -54,7 +53,7 @@ test("file names from header texts, the padding left out, and how many more reco
 
 test("exports with unit settings: the raw sample, the value named by its formula, its unit; a range's points alone", () => {
   const celsius = {scale: 0.25, offset: 5, unit: "°C", low: 2, high: 8, activationEnergy: 83.144};
-  const times = recordingTimes(recording(stamp(14, 2, 3, 10, 15, 0), stamp(14, 2, 3, 10, 15, 1), 4));
+  const times = clockTimes(recording(stamp(14, 2, 3, 10, 15, 0), stamp(14, 2, 3, 10, 15, 1), 4));
   const wave = {recording: {header: "LoggeWAVE-200", offset: 0}, times, samples: Int8Array.from([-128, 0, 1, 127]),
     setting: celsius};
   assert.equal(selectionCsv([wave]), "recording,date_time,elapsed_seconds,raw,value (°C) = raw × 0.25 + 5,unit\r\n" +
@@ -74,7 +73,7 @@ test("exports with unit settings: the raw sample, the value named by its formula
 });
 
 test("every exported row says its unit: raw beside converted, a unit without a name, a range of raw recordings alone", () => {
-  const times = recordingTimes(recording(stamp(14, 2, 3, 10, 15, 0), stamp(14, 2, 3, 10, 15, 0), 2));
+  const times = clockTimes(recording(stamp(14, 2, 3, 10, 15, 0), stamp(14, 2, 3, 10, 15, 0), 2));
   const part = (header, offset, setting) => ({recording: {header, offset}, times, samples: Int8Array.from([7, 29]), setting});
   const celsius = {scale: 0.25, offset: 5, unit: "°C", low: null, high: null, activationEnergy: 83.144};
   const unnamed = {...celsius, unit: ""};

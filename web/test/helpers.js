@@ -1,5 +1,8 @@
 // Stamps and recordings built field by field for the tests, and the file
 // format's duration rule written out plainly as the reference.
+import {readFileSync} from "node:fs";
+import {Converter} from "../worker/converter.js";
+import {blockSize, startStampOffset, stopStampOffset, sampleCountOffset} from "../src/block_layout.js";
 
 const bcd = (value) => Math.floor(value / 10) * 16 + (value % 10);
 
@@ -60,3 +63,67 @@ export function parseHundredths(text) {
   const size = Number(text.slice(negative ? 1 : 0, point)) * 100 + Number(text.slice(point + 1));
   return negative ? -size : size;
 }
+
+// The page's converter (build-web's logger2csv.wasm, or the module
+// LOGGER2CSV_WASM names), through the worker's own calls: dates and times on
+// the logger's clock are the converter's, and the page's tests ask it as the
+// page does.
+
+const wasmPath = process.env.LOGGER2CSV_WASM ?? new URL("../../build-web/logger2csv.wasm", import.meta.url).pathname;
+let coreConverter = null;
+export function core() {
+  if (coreConverter) return coreConverter;
+  let bytes;
+  try {
+    bytes = readFileSync(wasmPath);
+  } catch (error) {
+    throw new Error(`the page's converter is not built (${wasmPath}): run scripts/build-web first, ` +
+      `or name it in LOGGER2CSV_WASM (${error.message})`);
+  }
+  const module = new WebAssembly.Module(bytes);
+  const imports = {};
+  for (const {module: from, name} of WebAssembly.Module.imports(module)) {
+    imports[from] ??= {};
+    imports[from][name] = () => { throw new Error(`${from}.${name} called`); };
+  }
+  const instance = new WebAssembly.Instance(module, imports);
+  instance.exports._initialize?.();
+  coreConverter = new Converter(instance.exports);
+  return coreConverter;
+}
+
+// A recording's block: a header, the stamps' bytes, a stated count and
+// `samples` (signed values, the rest 0).
+export function recordingBlock(start, stop, statedCount, samples = []) {
+  const block = new Uint8Array(blockSize);
+  block.set(Buffer.from("LoggerTest001", "latin1"));
+  block.set(start, startStampOffset);
+  block.set(stop, stopStampOffset);
+  block[sampleCountOffset] = statedCount;
+  block.set(Int8Array.from(samples), sampleCountOffset + 1);
+  return block;
+}
+
+// A recording converted by the page's converter, as the worker converts one
+// for a plot (see Converter.convertRecording()): its times on the clock,
+// rows, interval, duration and elapsed doubles.
+export function coreRecording(start, stop, statedCount, samples = []) {
+  const converter = core();
+  const converted = converter.convertRecording(recordingBlock(start, stop, statedCount, samples));
+  return {...converted, rows: new TextDecoder("latin1").decode(converter.rows())};
+}
+
+// A recording's times on the clock, as the converter gives them.
+export const coreTimes = (start, stop, statedCount) => coreRecording(start, stop, statedCount).times;
+
+// A stamp's seconds since 1970 as the converter reads it when listing, null
+// when it is no date.
+export function coreSeconds(stampBytes) {
+  const converter = core();
+  converter.setInput(recordingBlock(stampBytes, stampBytes, 0));
+  const seconds = converter.stampSeconds(converter.listPiece(blockSize))[0];
+  return Number.isNaN(seconds) ? null : seconds;
+}
+
+// The converter's times of a recording made by recording().
+export const clockTimes = (given) => coreTimes(given.start, given.stop, given.statedCount);

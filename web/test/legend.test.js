@@ -4,16 +4,14 @@ import {crc32} from "node:zlib";
 import {buildPlot, partsInRange, palettes} from "../src/plot_data.js";
 import {legendOf} from "../src/legend.js";
 import {plotTitle, wrapText, flowRows, withText} from "../src/png_layout.js";
-import {recordingTimes} from "../src/recording_times.js";
-import {stampSeconds} from "../src/stamps.js";
-import {stamp, recording} from "./helpers.js";
+import {stamp, recording, clockTimes, coreSeconds} from "./helpers.js";
 
 const palette = palettes.light;
 
 function part(header, hour, count, offset) {
   const start = stamp(14, 1, 13, hour, 0, 0);
   const given = recording(start, stamp(14, 1, 13, hour, 0, Math.max(count * 10 - 1, 0)), count);
-  return {recording: {header, offset, startSeconds: stampSeconds(start), startText: "x"}, times: recordingTimes(given),
+  return {recording: {header, offset, startSeconds: coreSeconds(start), startText: "x"}, times: clockTimes(given),
     samples: new Int8Array(given.rowCount)};
 }
 

@@ -1,14 +1,15 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {ListedRecording, numberRows, blocksAsListed} from "../src/listing.js";
-import {stamp, rawStamp} from "./helpers.js";
+import {stamp, rawStamp, coreSeconds} from "./helpers.js";
 import {readBlocks, sliceBytes, blockSize} from "../src/reading.js";
 import {timeStampSize, startStampOffset, stopStampOffset, sampleCountOffset} from "../src/block_layout.js";
 import {Converter} from "../worker/converter.js";
 import {listSlice, pieceRowsBounds, rowMostBytes} from "../worker/listing.js";
 
-// A slice's listing as the worker sends it: three numbers, two stamps and a
-// console line for each recording.
+// A slice's listing as the worker sends it: three numbers, two stamps, their
+// dates as the page's converter reads them and a console line for each
+// recording.
 function listing(entries) {
   const text = entries.map((e) => `${e.line}\n`).join("");
   const lineEnds = [];
@@ -16,6 +17,7 @@ function listing(entries) {
   return {
     recordings: new Float64Array(entries.flatMap((e) => [e.offset, e.stated, e.rows])),
     stamps: new Uint8Array(entries.flatMap((e) => [...e.start, ...e.stop])),
+    stampSeconds: new Float64Array(entries.flatMap((e) => [e.start, e.stop].map((s) => coreSeconds(s) ?? NaN))),
     console: text,
     lineEnds: new Uint32Array(lineEnds),
   };
@@ -89,15 +91,17 @@ function fakeFile(size, asked) {
 // blocks, in which a block whose bytes are even is a recording stating that
 // many samples (and one fewer rows), listed by its number in the piece as
 // the real converter lists them.
+// Its stamps' seconds are the block's value and its negative.
 function fakeExports(capacityBlocks) {
   const memory = {buffer: new ArrayBuffer(65536)};
-  const input = 0, found = 32768, lines = 49152;
+  const input = 0, seconds = 16384, found = 32768, lines = 49152;
   let linesSize = 0;
   return {
     memory,
     piece_input_capacity: () => capacityBlocks * blockSize,
     piece_input: () => input,
     piece_recordings: () => found,
+    piece_stamp_seconds: () => seconds,
     piece_console: () => lines,
     piece_console_size: () => linesSize,
     list_piece(bytes) {
@@ -106,6 +110,7 @@ function fakeExports(capacityBlocks) {
       for (let block = 0; block * blockSize < bytes; block++) {
         const value = new Uint8Array(memory.buffer)[input + block * blockSize];
         if (value % 2 !== 0) continue;
+        new Float64Array(memory.buffer, seconds).set([value, -value], 2 * count);
         entries.set([block, value, value - 1], 3 * count++);
         text += `H${value},s,t\n`;
       }
@@ -134,6 +139,8 @@ test("recordings past 4 GiB are listed at their own offsets, with the most rows 
       assert.equal(r.header, `H${expected[i].stated}`);
       assert.deepEqual([...listing.stamps.subarray(2 * i * timeStampSize, 2 * (i + 1) * timeStampSize)],
         new Array(2 * timeStampSize).fill(expected[i].stated), `stamps of ${r.offset}`);
+      assert.deepEqual([r.startSeconds, r.stopSeconds], [expected[i].stated, -expected[i].stated],
+        `stamps' seconds of ${r.offset}`);
     });
     // logger.csv makes room for each piece of 5 blocks (the last of one) by
     // its recordings' rows.

@@ -1,16 +1,14 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {buildPlot, pointClock, colourSeries, recordingStyle, dashes, palettes} from "../src/plot_data.js";
-import {recordingTimes} from "../src/recording_times.js";
-import {stampSeconds} from "../src/stamps.js";
-import {stamp, rawStamp, recording} from "./helpers.js";
+import {stamp, rawStamp, recording, clockTimes, coreSeconds} from "./helpers.js";
 
 let nextOffset = 0;
 function part(start, stop, count, header = "Logge") {
   const given = recording(start, stop, count);
   const offset = nextOffset;
   nextOffset += 256;
-  return {recording: {header, offset}, times: recordingTimes(given),
+  return {recording: {header, offset}, times: clockTimes(given),
     samples: Int8Array.from({length: given.rowCount}, (_, i) => i - 3)};
 }
 
@@ -41,8 +39,8 @@ test("the axis: the clock when every start stamp is a date and nothing overlaps"
 test("points on the clock: the recordings in time order with a gap halfway between", () => {
   const [first, second] = [morning(), noon()];
   const plot = buildPlot([second, first], false);
-  const at = stampSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100;
-  const noonAt = stampSeconds(stamp(14, 1, 13, 12, 0, 0)) * 100;
+  const at = coreSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100;
+  const noonAt = coreSeconds(stamp(14, 1, 13, 12, 0, 0)) * 100;
   const gap = at + 3000 + (noonAt - at - 3000) / 2;
   assert.deepEqual([...plot.t], [at, at + 1000, at + 2000, at + 3000, gap, noonAt, noonAt + 1000]);
   assert.deepEqual([...plot.x], [...plot.t].map((t) => t / 100));
@@ -67,7 +65,7 @@ test("points on elapsed seconds: one recording its own, several end to end", () 
   // halfway between: no x is two points'.
   assert.deepEqual([...several.t], [0, 1000, 2000, 3000, 3500, 4000, 5000, 6000, 7000]);
   assert.equal(pointClock(several, 5), null);
-  assert.equal(pointClock(several, 1), stampSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100 + 1000);
+  assert.equal(pointClock(several, 1), coreSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100 + 1000);
 });
 
 test("falling elapsed times (stamps that are not BCD) are drawn in time order", () => {

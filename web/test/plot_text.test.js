@@ -2,14 +2,12 @@ import {test} from "node:test";
 import {FileChanged} from "../src/session.js";
 import assert from "node:assert/strict";
 import {buildPlot} from "../src/plot_data.js";
-import {recordingTimes} from "../src/recording_times.js";
-import {stampSeconds} from "../src/stamps.js";
 import {convert, defaultActivationEnergy} from "../src/units.js";
 import {commonSetting, firstPart, pointTime, secondsText, readoutFields, tableCells, rangeSpanText, captionText,
   noteText, axisValues, statisticsFigures, limitsFigures, plotReadFailure,
   elapsedReason} from "../src/plot_text.js";
 import {fileRemarks} from "../src/conversion_view.js";
-import {stamp, recording} from "./helpers.js";
+import {stamp, recording, clockTimes, coreSeconds} from "./helpers.js";
 
 // Raw samples -3, -2, -1, 0, ...: in °C at 0.25 a step from 5, 4.25, 4.50,
 // 4.75, 5.00; between the limits 4.4 and 4.9, one below, two within and one
@@ -22,9 +20,9 @@ function part(header, offset, start, stop, count, setting = null) {
   const given = recording(start, stop, count);
   const samples = Int8Array.from({length: given.rowCount}, (_, i) => i - 3);
   return {
-    recording: {header, offset, firstRow: 41, startText: "stored start", stopText: "stored stop", startSeconds: stampSeconds(start),
-      stopSeconds: stampSeconds(stop)},
-    times: recordingTimes(given), samples, setting, rows: given.rows,
+    recording: {header, offset, firstRow: 41, startText: "stored start", stopText: "stored stop", startSeconds: coreSeconds(start),
+      stopSeconds: coreSeconds(stop)},
+    times: clockTimes(given), samples, setting, rows: given.rows,
     values: setting ? Float64Array.from(samples, (raw) => convert(raw, setting)) : null,
   };
 }

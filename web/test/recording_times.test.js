@@ -1,18 +1,10 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {csvHundredths, elapsedText, spanText, recordingTimes} from "../src/recording_times.js";
-import {clockText, secondsText, stampSeconds} from "../src/stamps.js";
-import {stamp, rawStamp, recording, rowsText} from "./helpers.js";
+import {elapsedText, spanText} from "../src/recording_times.js";
+import {clockText, secondsText} from "../src/stamps.js";
+import {stamp, rawStamp, recording, rowsText, coreRecording, coreTimes, coreSeconds, parseHundredths}
+  from "./helpers.js";
 import {readFileSync} from "node:fs";
-
-test("logger.csv's elapsed times read exactly, and written back as they were", () => {
-  const texts = ["0.00", "0.13", "-0.00", "-0.25", "128.57", "999999.99", "-593999.00"];
-  const rows = rowsText("14/1/13 9:30:5", texts, [16, -2, 127, -128, 0, 5, -1]);
-  const hundredths = csvHundredths(rows, texts.length);
-  assert.deepEqual([...hundredths], [0, 13, -0, -25, 12857, 99999999, -59399900]);
-  assert.ok(Object.is(hundredths[2], -0));
-  assert.deepEqual([...hundredths].map(elapsedText), texts);
-});
 
 test("spans in days, hours, minutes and seconds", () => {
   for (const [seconds, text] of [[0, "0 s"], [59, "59 s"], [3600, "1 h"], [86400, "1 d"], [201600, "2 d 8 h"],
@@ -69,28 +61,34 @@ function programRows(given) {
   return {texts, rows: rowsText("x", texts)};
 }
 
-test("the shared table of clock times: dates, the multi-day rule, and logger.csv's times otherwise", () => {
+// The page's path: the worker's listing gives the stamps' dates and its rows
+// each recording's times, both the converter's (Converter.stampSeconds() and
+// convertRecording()); the page writes them with clockText() and
+// elapsedText().
+test("the shared table of clock times on the page: dates, the multi-day rule, and logger.csv's times otherwise", () => {
   const cases = sharedCases();
   assert.ok(cases.length >= 30);
   for (const c of cases) {
     const start = tableStamp(c.start), stop = tableStamp(c.stop), count = Number(c.count);
     const given = recording(start, stop, count);
+    const converted = coreRecording(start, stop, count);
+    assert.equal(converted.duration, Number(c.duration), c.case);
     assert.equal(given.duration, Number(c.duration), c.case);
-    assert.equal(given.rowCount, Math.min(count, 224), c.case);
-    // logger.csv's rows as the program writes them (the helper's toFixed
-    // rounds some near ties otherwise), checked against the table.
-    const {texts, rows} = programRows(given);
-    given.rows = rows;
+    // logger.csv's rows as the page makes them, against the program's
+    // running sum written slowly, and the table.
+    const texts = converted.rows.split("\r\n").slice(0, -1).map((row) => row.split(",")[1]);
+    assert.equal(texts.length, Math.min(count, 224), c.case);
+    assert.deepEqual(texts, programRows(given).texts, c.case);
     assert.equal(texts.length ? texts.at(-1) : "-", c.last_elapsed, c.case);
-    const times = recordingTimes(given);
+    const {times} = converted;
     assert.equal(times.multiDay, c.multi_day === "yes", c.case);
     assert.equal(times.span, Number(c.span), c.case);
     assert.equal(times.interval, count === 0 ? 0 : Number(c.span) / count, c.case);
-    const startSeconds = stampSeconds(start), stopSeconds = stampSeconds(stop);
+    const startSeconds = coreSeconds(start), stopSeconds = coreSeconds(stop);
     assert.equal(times.start, startSeconds, c.case);
     assert.equal(startSeconds === null ? null : secondsText(startSeconds), orNull(c.start_time), c.case);
     assert.equal(stopSeconds === null ? null : secondsText(stopSeconds), orNull(c.stop_time), c.case);
-    assert.equal(times.hundredths.length, given.rowCount, c.case);
+    assert.equal(times.hundredths.length, texts.length, c.case);
     const last = times.hundredths.length && times.start !== null ?
       clockText(times.start * 100 + times.hundredths.at(-1)) : null;
     assert.equal(last, orNull(c.last_sample), c.case);
@@ -100,7 +98,9 @@ test("the shared table of clock times: dates, the multi-day rule, and logger.csv
         assert.ok(Math.abs(h - (100 * i * times.span) / count) <= 0.5, `${c.case}: sample ${i}`);
       });
     } else {
-      assert.deepEqual([...times.hundredths], [...csvHundredths(given.rows, given.rowCount)], c.case);
+      // logger.csv's own elapsed times, written back as the very text.
+      assert.deepEqual([...times.hundredths], texts.map(parseHundredths), c.case);
+      assert.deepEqual([...times.hundredths].map(elapsedText), texts, c.case);
     }
   }
 });
@@ -108,9 +108,9 @@ test("the shared table of clock times: dates, the multi-day rule, and logger.csv
 test("a half hundredth rounds up in the stamps' days", () => {
   // 3 samples over 1 d 0 h 0 min 1 s: 28800.333..., 57600.666...; 8 samples
   // over 86401 s: 10800.125 s, exactly between two hundredths.
-  const thirds = recordingTimes(recording(stamp(14, 1, 1, 10, 0, 0), stamp(14, 1, 2, 10, 0, 0), 3));
+  const thirds = coreTimes(stamp(14, 1, 1, 10, 0, 0), stamp(14, 1, 2, 10, 0, 0), 3);
   assert.deepEqual([...thirds.hundredths], [0, 2880033, 5760067]);
-  const eighths = recordingTimes(recording(stamp(14, 1, 1, 10, 0, 0), stamp(14, 1, 2, 10, 0, 0), 8));
+  const eighths = coreTimes(stamp(14, 1, 1, 10, 0, 0), stamp(14, 1, 2, 10, 0, 0), 8);
   assert.equal(eighths.hundredths[1], 1080013);
   assert.equal(eighths.hundredths[3], 3240038);
 });

@@ -1,11 +1,10 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {buildPlot} from "../src/plot_data.js";
-import {recordingTimes} from "../src/recording_times.js";
 import {convert, defaultActivationEnergy} from "../src/units.js";
 import {recordingRows, valuesText, recordingExcursions} from "../src/report.js";
 import {sentence} from "../src/list.js";
-import {stamp, recording} from "./helpers.js";
+import {stamp, recording, clockTimes} from "./helpers.js";
 
 // Raw samples -3, -2, -1, 0: in °C at 0.25 a step from 5, 4.25 (below 4.4),
 // 4.50, 4.75 and 5.00 (above 4.9); in bar -3, -2, ...
@@ -19,7 +18,7 @@ function part(header, offset, hour, count, setting = null) {
   const samples = Int8Array.from({length: given.rowCount}, (_, i) => i - 3);
   return {
     recording: {header, offset, startText: `14/1/13 ${hour}:0:0`, stopText: `14/1/13 ${hour}:0:${count * 10 - 1}`},
-    times: recordingTimes(given), samples, setting, rows: given.rows,
+    times: clockTimes(given), samples, setting, rows: given.rows,
     values: setting ? Float64Array.from(samples, (raw) => convert(raw, setting)) : null,
   };
 }

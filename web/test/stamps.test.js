@@ -1,27 +1,18 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {bcdDigits, fullYear, stampSeconds, clockText, hundredthsText} from "../src/stamps.js";
-import {stamp, rawStamp, random, parseHundredths} from "./helpers.js";
+import {clockText, hundredthsText} from "../src/stamps.js";
+import {stamp, rawStamp, random, parseHundredths, coreSeconds} from "./helpers.js";
 
-test("BCD digits: valid bytes give their digits, a nibble above 9 gives null", () => {
-  for (const [byte, value] of [[0x00, 0], [0x09, 9], [0x10, 10], [0x59, 59], [0x99, 99], [0x0a, null],
-    [0xa0, null], [0x1f, null], [0xff, null]]) {
-    assert.equal(bcdDigits(byte), value, `0x${byte.toString(16)}`);
-  }
-});
-
-test("two-digit years: 00-68 are 2000-2068, 69-99 are 1969-1999", () => {
-  for (const [yy, year] of [[0, 2000], [14, 2014], [68, 2068], [69, 1969], [70, 1970], [99, 1999]]) {
-    assert.equal(fullYear(yy), year, String(yy));
-  }
-});
-
-test("stamps that are dates, and those that are not", () => {
+// The page lists a stamp's date as the converter reads it (see
+// Converter.stampSeconds()): two-digit years, BCD and the calendar.
+test("stamps that are dates, and those that are not, as the page's converter reads them", () => {
   const utc = (...fields) => Date.UTC(...fields) / 1000;
   const cases = [
     ["an ordinary stamp", stamp(14, 1, 13, 9, 30, 5), utc(2014, 0, 13, 9, 30, 5)],
     ["year 68", stamp(68, 12, 31, 23, 59, 59), utc(2068, 11, 31, 23, 59, 59)],
     ["year 69", stamp(69, 1, 1, 0, 0, 0), utc(1969, 0, 1, 0, 0, 0)],
+    ["year 69's last second", stamp(69, 12, 31, 23, 59, 59), -1],
+    ["year 70", stamp(70, 1, 1, 0, 0, 0), 0],
     ["year 99", stamp(99, 12, 31, 23, 59, 59), utc(1999, 11, 31, 23, 59, 59)],
     ["year 00, a leap year", stamp(0, 2, 29, 12, 0, 0), utc(2000, 1, 29, 12, 0, 0)],
     ["29 February 2016", stamp(16, 2, 29, 0, 0, 0), utc(2016, 1, 29)],
@@ -40,11 +31,11 @@ test("stamps that are dates, and those that are not", () => {
     ["seconds 0x0a, not BCD", rawStamp(0x14, 0x01, 0x13, 0, 0, 0x0a), null],
     ["year 0xa0, not BCD", rawStamp(0xa0, 0x01, 0x13, 0, 0, 0), null],
   ];
-  for (const [name, bytes, seconds] of cases) assert.equal(stampSeconds(bytes), seconds, name);
+  for (const [name, bytes, seconds] of cases) assert.equal(coreSeconds(bytes), seconds, name);
   // Byte 4 of a stamp is not read.
   const withByte4 = stamp(14, 1, 13, 9, 30, 5);
   withByte4[4] = 0xff;
-  assert.equal(stampSeconds(withByte4), utc(2014, 0, 13, 9, 30, 5));
+  assert.equal(coreSeconds(withByte4), utc(2014, 0, 13, 9, 30, 5));
 });
 
 test("clock text of times in hundredths: midnight, month and year ends, before 1970", () => {

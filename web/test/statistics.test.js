@@ -3,9 +3,8 @@ import assert from "node:assert/strict";
 import {rangeStatistics, numberText, intervalText} from "../src/statistics.js";
 import {statisticsFigures} from "../src/plot_text.js";
 import {buildPlot, shownParts} from "../src/plot_data.js";
-import {recordingTimes} from "../src/recording_times.js";
 import {convert} from "../src/units.js";
-import {stamp, recording} from "./helpers.js";
+import {stamp, recording, clockTimes} from "./helpers.js";
 
 // Two recordings with a gap point between: intervals 2.5 and 900 s.
 const plot = {
@@ -41,7 +40,7 @@ test("the extremes and mean of a range in the unit of the recordings it shows; u
   const setting = (scale, offset, unit) => ({scale, offset, unit, low: null, high: null, activationEnergy: 83.144});
   // One recording an hour from 09:00, 10 s apart, in file order.
   const part = (header, hour, samples, unitSetting) => {
-    const times = recordingTimes(recording(stamp(14, 1, 13, hour, 0, 0), stamp(14, 1, 13, hour, 0, samples.length * 10 - 1),
+    const times = clockTimes(recording(stamp(14, 1, 13, hour, 0, 0), stamp(14, 1, 13, hour, 0, samples.length * 10 - 1),
       samples.length));
     return {recording: {header, offset: (hour - 9) * 256}, times, samples: Int8Array.from(samples), setting: unitSetting,
       values: unitSetting ? Float64Array.from(samples, (raw) => convert(raw, unitSetting)) : null};

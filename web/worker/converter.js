@@ -76,15 +76,38 @@ export class Converter {
     return entries;
   }
 
+  // The start and stop stamps' seconds since 1970 of the `count` recordings
+  // the last step found, two a recording; null for a stamp that is no date
+  // is NaN here (see ListedRecording).
+  stampSeconds(count) {
+    return new Float64Array(this.exports.memory.buffer, this.exports.piece_stamp_seconds(), count * 2).slice();
+  }
+
   // One recording's block converted: its rows (see rows()), interval and
-  // duration, and the elapsed times they were written from, a copy.
+  // duration, the elapsed times they were written from, a copy, and `times`,
+  // its samples on the logger's clock as the converter places them:
+  //   start: seconds since 1970 of its start stamp, null when that is no date;
+  //   hundredths: a Float64Array of the samples' times after the start (-0
+  //     where logger.csv writes "-0.00");
+  //   interval: seconds between samples on the clock;
+  //   multiDay: true when spread over the stamps' whole days, and then
+  //     span: those seconds, the stop second counted in (else the duration).
   convertRecording(block) {
     this.setInput(block);
-    const count = this.exports.convert_recording();
+    const {exports} = this;
+    const count = exports.convert_recording();
+    const start = exports.recording_clock_start();
     return {
-      elapsed: new Float64Array(this.exports.memory.buffer, this.exports.recording_elapsed(), count).slice(),
-      interval: this.exports.recording_interval(),
-      duration: this.exports.recording_duration(),
+      elapsed: new Float64Array(exports.memory.buffer, exports.recording_elapsed(), count).slice(),
+      interval: exports.recording_interval(),
+      duration: exports.recording_duration(),
+      times: {
+        start: Number.isNaN(start) ? null : start,
+        hundredths: new Float64Array(exports.memory.buffer, exports.recording_clock_hundredths(), count).slice(),
+        interval: exports.recording_clock_interval(),
+        multiDay: exports.recording_clock_multi_day() === 1,
+        span: exports.recording_clock_span(),
+      },
     };
   }
 }

@@ -6,12 +6,15 @@
 import {startStampOffset, stopStampOffset, timeStampSize} from "../src/block_layout.js";
 
 // The listing of `slice`, the bytes at file offset `at`: recordings (see
-// Converter.found()), stamps, the console lines and where each ends.
+// Converter.found()), stamps, their dates as the converter reads them (see
+// Converter.stampSeconds()), the console lines and where each ends.
 export async function listSlice(converter, slice, at) {
   const pieces = [];
   const lines = [];
+  const seconds = [];
   await converter.eachPiece(slice, at, converter.listPiece, (pieceAt, count) => {
     pieces.push(converter.found(pieceAt, count));
+    seconds.push(converter.stampSeconds(count));
     lines.push(converter.consoleText());
   });
   const recordings = new Float64Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
@@ -20,8 +23,14 @@ export async function listSlice(converter, slice, at) {
     recordings.set(piece, filled);
     filled += piece.length;
   }
+  const stampSeconds = new Float64Array(recordings.length / 3 * 2);
+  filled = 0;
+  for (const piece of seconds) {
+    stampSeconds.set(piece, filled);
+    filled += piece.length;
+  }
   const text = lines.join("");
-  return {console: text, recordings, stamps: stampsOf(slice, at, recordings),
+  return {console: text, recordings, stamps: stampsOf(slice, at, recordings), stampSeconds,
     lineEnds: lineEnds(text, recordings.length / 3)};
 }
 

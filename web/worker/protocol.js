@@ -76,9 +76,10 @@ function rows(message) {
 
 async function list(message) {
   const slice = new Uint8Array(message.bytes);
-  const {console: text, recordings, stamps, lineEnds} = await listSlice(converter, slice, message.at);
+  const {console: text, recordings, stamps, stampSeconds, lineEnds} = await listSlice(converter, slice, message.at);
   const bounds = pieceRowsBounds(recordings, message.at, slice.length, converter.pieceCapacity);
-  const listed = listedMessage(message.conversion, message.at + slice.length, text, recordings, stamps, lineEnds);
+  const listed = listedMessage(message.conversion, message.at + slice.length, text, recordings, stamps,
+    stampSeconds, lineEnds);
   postMessage(listed.message, listed.transfer);
   // The same bytes, to make: see mayMake() in scheduler.js.
   if (!making.stopped) scheduler.wait({...message, type: "csv", bounds});
