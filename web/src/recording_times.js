@@ -18,8 +18,8 @@ import {hundredthsText} from "./stamps.js";
 
 export const secondsPerDay = 86400;
 
-// A recording's times (see below) on a clock shifted by
-// `seconds`: its start moved, its elapsed times as they are.
+// A recording's times (see below) on a clock shifted by `seconds`: its start
+// moved, its elapsed times as they are.
 export function shiftedTimes(times, seconds) {
   return seconds === 0 || times.start === null ? times : {...times, start: times.start + seconds};
 }

@@ -1,8 +1,8 @@
-// Dates and times as text. Times here are integers, in seconds or hundredths of a second since
-// 1970-01-01 00:00:00 on the logger's own clock, which has no time zone: they
-// are shown as stored, through the UTC functions of Date. Which stamps are
-// dates, and when, the converter says (src/clock_times.hpp): the worker gives
-// its answers with the listing and the rows.
+// Dates and times as text. Times here are integers, in seconds or hundredths
+// of a second since 1970-01-01 00:00:00 on the logger's own clock, which has
+// no time zone: they are shown as stored, through the UTC functions of Date.
+// Which stamps are dates, and when, the converter says (src/clock_times.hpp):
+// the worker gives its answers with the listing and the rows.
 
 export function twoDigits(n) {
   return String(n).padStart(2, "0");
