@@ -15,10 +15,12 @@ import {rangeStatistics} from "./statistics.js";
 import {plural} from "./list.js";
 import {firstPart, pointTime, rangeSpanText} from "./plot_text.js";
 import {download} from "./download.js";
+import {compareRecordings, sampleKey} from "./recording_identity.js";
 
 const xlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 const xlsxWidths = [16, 24, 16, 8, 28];
 const unitWidth = 10;  // the unit column's, when units are set
+const fileWidth = 24;  // the file column's, for recordings of several files
 
 async function sha256Text(file) {
   try {
@@ -49,13 +51,13 @@ export function createExports({plot: shownPlot, points: shownPoints, range: show
     return name.replace(new RegExp(`\\.${extension}$`), `${suffix}.${extension}`);
   }
 
-  // The samples in the shown range, as "offset:index" (see selectionCsv()).
+  // The samples in the shown range, as sampleKey()s (see selectionCsv()).
   function shownPointSet() {
     const plot = shownPlot();
     const {from, to} = shownPoints();
     const points = new Set();
     for (let i = from; i <= to; i++) {
-      if (plot.owner[i] >= 0) points.add(`${plot.parts[plot.owner[i]].recording.offset}:${plot.sample[i]}`);
+      if (plot.owner[i] >= 0) points.add(sampleKey(plot.parts[plot.owner[i]].recording, plot.sample[i]));
     }
     return points;
   }
@@ -72,7 +74,8 @@ export function createExports({plot: shownPlot, points: shownPoints, range: show
     if (!plot) return;
     const {header, rows} = selectionSheet(plot.parts, points);
     const name = shownFileName("xlsx", suffix);
-    const widths = header.length > xlsxWidths.length ? [...xlsxWidths, unitWidth] : xlsxWidths;
+    const files = header[0] === "file" ? [fileWidth] : [];
+    const widths = [...files, ...xlsxWidths, ...(header.length > files.length + xlsxWidths.length ? [unitWidth] : [])];
     download(new Blob([workbook(name.replace(/\.xlsx$/, ""), header, rows, widths)], {type: xlsxType}), name);
   }
 
@@ -102,7 +105,7 @@ export function createExports({plot: shownPlot, points: shownPoints, range: show
   async function prepareReport() {
     const plot = shownPlot();
     if (!plot || !hasChart()) return false;
-    const parts = [...plot.parts].sort((a, b) => a.recording.offset - b.recording.offset);
+    const parts = [...plot.parts].sort((a, b) => compareRecordings(a.recording, b.recording));
     const {from, to} = shownPoints();
     const shown = rangeStatistics(plot, from, to);
     // Each recording's excursions beyond its own limits, also where the

@@ -2,6 +2,12 @@ import {test} from "node:test";
 import assert from "node:assert/strict";
 import {csvField, selectionCsv, selectionSheet, fileName} from "../src/export_csv.js";
 import {stamp, recording, clockTimes} from "./helpers.js";
+import {sampleKey} from "../src/recording_identity.js";
+import {workbook} from "../src/xlsx.js";
+import {execFileSync} from "node:child_process";
+import {mkdtempSync, rmSync, writeFileSync} from "node:fs";
+import {tmpdir} from "node:os";
+import {join} from "node:path";
 
 test("fields are quoted as RFC 4180 says", () => {
   for (const [text, field] of [["Logge1234ABCD", "Logge1234ABCD"], ["Logge,a,b", "\"Logge,a,b\""],
@@ -113,5 +119,54 @@ test("every exported row says its unit: raw beside converted, a unit without a n
     // The sheet's rows are the CSV's, the date a date cell.
     assert.deepEqual(sheet.rows.map((row) => row[1].date), lines.slice(1).map((line) =>
       start + Math.round(Number(line.split(",")[2]) * 100)), name);
+  }
+});
+
+test("a selection across files: a file column first, the files in the order open, each file's blocks in order", async () => {
+  const times = clockTimes(recording(stamp(14, 2, 3, 10, 15, 0), stamp(14, 2, 3, 10, 15, 0), 2));
+  const part = (file, fileOrder, header, offset, setting = null) =>
+    ({recording: {header, offset, file, fileOrder}, times, samples: Int8Array.from([7, 29]), setting});
+  const celsius = {scale: 0.25, offset: 5, unit: "°C", low: null, high: null, activationEnergy: 83.144};
+  // The same block offset in two files: two recordings, told apart by file.
+  const parts = [part("truck/logger.bin", 1, "LoggeTRUCK", 0), part("fridge,a/logger.bin", 0, "LoggeFRIDGE", 256),
+    part("fridge,a/logger.bin", 0, "LoggeFRIDGE0", 0, celsius)];
+  assert.equal(selectionCsv(parts), [
+    "file,recording,date_time,elapsed_seconds,raw,value in each recording's own unit,unit",
+    "\"fridge,a/logger.bin\",LoggeFRIDGE0,2014-02-03T10:15:00.00,0.00,7,6.75,°C",
+    "\"fridge,a/logger.bin\",LoggeFRIDGE0,2014-02-03T10:15:00.50,0.50,29,12.25,°C",
+    "\"fridge,a/logger.bin\",LoggeFRIDGE,2014-02-03T10:15:00.00,0.00,7,7,raw",
+    "\"fridge,a/logger.bin\",LoggeFRIDGE,2014-02-03T10:15:00.50,0.50,29,29,raw",
+    "truck/logger.bin,LoggeTRUCK,2014-02-03T10:15:00.00,0.00,7,7,raw",
+    "truck/logger.bin,LoggeTRUCK,2014-02-03T10:15:00.50,0.50,29,29,raw", ""].join("\r\n"));
+  // Points of one file's block 0 alone: the other file's block 0 is not among them, and the
+  // column stays, as for the whole selection.
+  const points = new Set([sampleKey(parts[0].recording, 1)]);
+  assert.equal(selectionCsv(parts, points),
+    "file,recording,date_time,elapsed_seconds,value\r\ntruck/logger.bin,LoggeTRUCK,2014-02-03T10:15:00.50,0.50,29\r\n");
+  const start = Date.UTC(2014, 1, 3, 10, 15) / 10;
+  const sheet = selectionSheet(parts, points);
+  assert.deepEqual(sheet, {header: ["file", "recording", "date_time", "elapsed_seconds", "value"],
+    rows: [["truck/logger.bin", "LoggeTRUCK", {date: start + 50}, 0.5, 29]]});
+  // Recordings of one file, labelled: no file column, as for a file open alone.
+  assert.equal(selectionCsv(parts.slice(1, 2)).split("\r\n")[0], "recording,date_time,elapsed_seconds,value");
+
+  // The workbook as a spreadsheet reads it: the file column, real dates, numbers.
+  const {header, rows} = selectionSheet(parts);
+  const dir = mkdtempSync(join(tmpdir(), "export-files-"));
+  try {
+    const path = join(dir, "selection.xlsx");
+    writeFileSync(path, workbook("selection", header, rows));
+    const read = execFileSync("/usr/bin/python3", ["-c", "import json, sys, openpyxl\n" +
+      "rows = openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True)\n" +
+      "print(json.dumps([[c.isoformat() if hasattr(c, 'isoformat') else c for c in r] for r in rows]))", path]);
+    assert.deepEqual(JSON.parse(read), [header,
+      ["fridge,a/logger.bin", "LoggeFRIDGE0", "2014-02-03T10:15:00", 0, 7, 6.75, "°C"],
+      ["fridge,a/logger.bin", "LoggeFRIDGE0", "2014-02-03T10:15:00.500000", 0.5, 29, 12.25, "°C"],
+      ["fridge,a/logger.bin", "LoggeFRIDGE", "2014-02-03T10:15:00", 0, 7, 7, "raw"],
+      ["fridge,a/logger.bin", "LoggeFRIDGE", "2014-02-03T10:15:00.500000", 0.5, 29, 29, "raw"],
+      ["truck/logger.bin", "LoggeTRUCK", "2014-02-03T10:15:00", 0, 7, 7, "raw"],
+      ["truck/logger.bin", "LoggeTRUCK", "2014-02-03T10:15:00.500000", 0.5, 29, 29, "raw"]]);
+  } finally {
+    rmSync(dir, {recursive: true});
   }
 });
