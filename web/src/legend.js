@@ -17,8 +17,10 @@ export function legendOf(plot, from, to, palette) {
   if (!range) return {entries: [], more: "No recording in the range shown."};
   const entries = [];
   for (let k = range.first; k <= Math.min(range.last, range.first + legendEntries - 1); k++) {
-    const {header, startSeconds, startText} = plot.parts[k].recording;
-    entries.push({text: `${header}, ${stampText(startSeconds, startText)}`, ...recordingStyle(k, palette)});
+    const {header, startSeconds, startText, file} = plot.parts[k].recording;
+    // Recordings of several files are named with their file's label.
+    const of = plot.files?.length > 1 ? `${file}: ` : "";
+    entries.push({text: `${of}${header}, ${stampText(startSeconds, startText)}`, ...recordingStyle(k, palette)});
   }
   const left = range.last - range.first + 1 - entries.length;
   const styles = styleCount(palette);

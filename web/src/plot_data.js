@@ -1,19 +1,27 @@
 // The selected recordings laid out for the plot: on the logger's clock when
-// every start stamp is a date and the recordings follow one another in time,
-// else on elapsed seconds, the recordings end to end. Points of one recording
-// are joined; a point with value null between two recordings leaves a gap.
+// every start stamp is a date and each file's recordings follow one another
+// in time, else on elapsed seconds, the recordings end to end. Points of one
+// recording are joined; a point with value null between two recordings
+// leaves a gap. Recordings of several files (loggers side by side) may
+// overlap in time: their points are then merged in time order, each
+// recording its own line (see colourSeries()), and the plot is
+// `interleaved`.
 //
 // Every point has an integer time, t, in hundredths of a second (since 1970 on
 // the clock, since the first sample on elapsed seconds); x = t / 100 is what
 // the chart draws. Ranges are decided on these integers (see ranges.js).
 
+import {compareRecordings, filesOf} from "./recording_identity.js";
+
 // `parts`: one per recording, in file order, each {recording, times, samples,
 // values}: recording as listed (header, offset, ...), times from
 // recording_times.js, samples the signed values, values (optional) the same in
 // a unit, which the points then carry. `elapsedAxis` asks for elapsed seconds.
-// Returns {parts (in plot order), axis ("clock" or "elapsed"), note, t, x, y,
-// owner (the part of each point, -1 for a gap), sample (its index in the
-// part), count}.
+// A recording may carry `file` and `fileOrder` (see recording_identity.js).
+// Returns {parts (in plot order), axis ("clock" or "elapsed"), note,
+// interleaved, files (the labels of the recordings' files, none for a file
+// open alone), t, x, y, owner (the part of each point, -1 for a gap), sample
+// (its index in the part), count}.
 export function buildPlot(parts, elapsedAxis) {
   parts = parts.map((part) => {
     const order = [...part.times.hundredths.keys()];
@@ -22,6 +30,7 @@ export function buildPlot(parts, elapsedAxis) {
   });
   let axis = "clock";
   let note = "";
+  let interleaved = false;
   if (elapsedAxis) {
     axis = "elapsed";
     if (parts.length > 1) {
@@ -33,16 +42,28 @@ export function buildPlot(parts, elapsedAxis) {
     note = parts.length === 1 ? "Its start stamp is not a valid date, so it is plotted against elapsed seconds." :
       "Some start stamps are not valid dates, so the recordings are plotted against elapsed seconds, end to end.";
   } else {
-    parts.sort((a, b) => a.times.start - b.times.start || a.recording.offset - b.recording.offset);
-    for (let k = 1; k < parts.length; k++) {
-      if (parts[k].times.start * 100 < partEnd(parts[k - 1])) {
+    parts.sort((a, b) => a.times.start - b.times.start || compareRecordings(a.recording, b.recording));
+    // Recordings of one file that overlap are one logger's clock gone wrong:
+    // elapsed seconds. Those of several files overlap as loggers side by side.
+    const fileEnds = new Map();
+    let end = -Infinity;
+    for (const part of parts) {
+      const file = part.recording.file ?? "";
+      const start = part.times.start * 100;
+      if (start < (fileEnds.get(file) ?? -Infinity)) {
         axis = "elapsed";
         note = "The recordings overlap in time, so they are plotted against elapsed seconds, end to end.";
-        parts.sort((a, b) => a.recording.offset - b.recording.offset);
+        parts.sort((a, b) => compareRecordings(a.recording, b.recording));
+        interleaved = false;
         break;
       }
+      if (start < end) interleaved = true;
+      fileEnds.set(file, Math.max(fileEnds.get(file) ?? -Infinity, partEnd(part)));
+      end = Math.max(end, partEnd(part));
     }
   }
+  const files = filesOf(parts.map((part) => part.recording));
+  if (interleaved) return interleavedPlot(parts, note, files);
   const total = parts.reduce((sum, part) => sum + part.order.length + 1, 0);
   const t = new Float64Array(total);
   const y = new Array(total);
@@ -76,8 +97,43 @@ export function buildPlot(parts, elapsedAxis) {
   });
   const x = new Float64Array(n);
   for (let i = 0; i < n; i++) x[i] = t[i] / 100;
-  return {parts, axis, note, t: t.subarray(0, n), x, y: y.slice(0, n), owner: owner.subarray(0, n),
-    sample: sample.subarray(0, n), count: n};
+  return {parts, axis, note, interleaved: false, files, t: t.subarray(0, n), x, y: y.slice(0, n),
+    owner: owner.subarray(0, n), sample: sample.subarray(0, n), count: n};
+}
+
+// The clock plot of `parts` (in order of their starts) of several files
+// overlapping in time: every sample a point, in time order (of equal times,
+// the part first in plot order first), and after each part's last sample a
+// gap at its time, which ends its line (the chart finds the first of equal
+// xs, the sample).
+function interleavedPlot(parts, note, files) {
+  const points = [];
+  parts.forEach((part, k) => {
+    const base = part.times.start * 100;
+    part.order.forEach((i, j) => points.push({t: base + part.times.hundredths[i], k, i, gap: false, j}));
+    if (part.order.length > 0 && k < parts.length - 1) {
+      points.push({t: base + part.times.hundredths[part.order.at(-1)], k, i: 0, gap: true, j: part.order.length});
+    }
+  });
+  points.sort((a, b) => a.t - b.t || a.k - b.k || a.j - b.j);
+  const n = points.length;
+  const t = new Float64Array(n);
+  const x = new Float64Array(n);
+  const y = new Array(n);
+  const owner = new Int32Array(n);
+  const sample = new Int32Array(n);
+  const gapOf = new Int32Array(n).fill(-1);
+  points.forEach((point, m) => {
+    t[m] = point.t;
+    x[m] = point.t / 100;
+    const part = parts[point.k];
+    y[m] = point.gap ? null : part.values ? part.values[point.i] : part.samples[point.i];
+    owner[m] = point.gap ? -1 : point.k;
+    sample[m] = point.gap ? 0 : point.i;
+    if (point.gap) gapOf[m] = point.k;
+  });
+  note ||= "The files' recordings overlap in time: each recording is a line of its own on the clock.";
+  return {parts, axis: "clock", note, interleaved: true, files, t, x, y, owner, sample, gapOf, count: n};
 }
 
 // The end of a part on the clock, in hundredths since 1970.
@@ -117,6 +173,17 @@ export function partsInRange(plot, from, to) {
   from = Math.max(from, 0);
   to = Math.min(to, plot.count - 1);
   if (from === 0 && to === plot.count - 1 && plot.count > 0) return {first: 0, last: plot.parts.length - 1};
+  if (plot.interleaved) {
+    // Points of parts merged in time: the first and last parts in plot
+    // order with a sample among them.
+    let first = Infinity, last = -1;
+    for (let i = from; i <= to; i++) {
+      if (plot.owner[i] < 0) continue;
+      first = Math.min(first, plot.owner[i]);
+      last = Math.max(last, plot.owner[i]);
+    }
+    return last >= 0 ? {first, last} : null;
+  }
   if (from <= to && plot.owner[from] < 0) from++;  // a gap lies between two samples
   if (from <= to && plot.owner[to] < 0) to--;
   return from <= to ? {first: plot.owner[from], last: plot.owner[to]} : null;
@@ -146,8 +213,11 @@ export function recordingStyle(k, palette) {
 // series. Also the x of each part's first point after the first part
 // (where the chart draws a boundary), and for each series the indices of
 // points alone between gaps (recordings of one sample), which the chart
-// marks however dense the plot.
+// marks however dense the plot. In an interleaved plot a series is
+// undefined (joined over, not a gap) at the other parts' points and null at
+// the gap after each of its own parts.
 export function colourSeries(plot, styles) {
+  if (plot.interleaved) return interleavedSeries(plot, styles);
   const count = Math.max(1, Math.min(styles, plot.parts.length));
   const series = Array.from({length: count}, () => new Array(plot.count).fill(null));
   const lone = Array.from({length: count}, () => []);
@@ -161,5 +231,24 @@ export function colourSeries(plot, styles) {
     if (k !== last && plot.owner[i + 1] !== k) lone[k % count].push(i);
     last = k;
   }
+  return {series, starts, lone};
+}
+
+function interleavedSeries(plot, styles) {
+  const count = Math.max(1, Math.min(styles, plot.parts.length));
+  const series = Array.from({length: count}, () => new Array(plot.count).fill(undefined));
+  const lone = Array.from({length: count}, () => []);
+  const firsts = new Map();
+  for (let i = 0; i < plot.count; i++) {
+    const k = plot.owner[i];
+    if (k < 0) {
+      series[plot.gapOf[i] % count][i] = null;
+      continue;
+    }
+    series[k % count][i] = plot.y[i];
+    if (!firsts.has(k)) firsts.set(k, i);
+    if (plot.parts[k].order.length === 1) lone[k % count].push(i);
+  }
+  const starts = [...firsts].filter(([k]) => k > 0).map(([, i]) => plot.x[i]).sort((a, b) => a - b);
   return {series, starts, lone};
 }

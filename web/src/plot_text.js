@@ -10,6 +10,7 @@ import {rangeStatistics, numberText, intervalText} from "./statistics.js";
 import {rangeLimits} from "./limits.js";
 import {valueText, meanText, kelvin, fromKelvin, isTemperature, decimalsOf, offsetText} from "./units.js";
 import {plural} from "./list.js";
+import {compareRecordings} from "./recording_identity.js";
 
 export const statisticsNames = ["samples", "interval", "first", "last", "minimum", "maximum", "mean"];
 export const readoutNames = ["recording", "sample", "clock", "elapsed", "value", "row"];
@@ -23,7 +24,7 @@ export function commonSetting(parts) {
 // The part first in the file: the one the units form edits and files are
 // named after.
 export function firstPart(plot) {
-  return plot.parts.reduce((a, b) => (a.recording.offset <= b.recording.offset ? a : b));
+  return plot.parts.reduce((a, b) => (compareRecordings(a.recording, b.recording) <= 0 ? a : b));
 }
 
 // What the plot says in its place when the file could not be read for it

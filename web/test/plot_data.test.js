@@ -1,6 +1,8 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {buildPlot, pointClock, colourSeries, recordingStyle, dashes, palettes} from "../src/plot_data.js";
+import {buildPlot, pointClock, colourSeries, recordingStyle, dashes, palettes, partsInRange}
+  from "../src/plot_data.js";
+import {legendOf} from "../src/legend.js";
 import {stamp, rawStamp, recording, clockTimes, coreSeconds} from "./helpers.js";
 
 let nextOffset = 0;
@@ -126,4 +128,60 @@ test("recordings beyond the palette: the next round of colours dashed, a bounded
       assert.deepEqual(recordingStyle(s, palette), recordingStyle(k, palette), `${parts}: recording ${k}`);
     }
   }
+});
+
+test("recordings of several files on one clock though they overlap: each its own line, named by file", () => {
+  // Two loggers side by side, 10 s apart each, the truck's started 15 s after the fridge's, and
+  // the fridge's second recording at noon: the same block offsets in both files.
+  const inFile = (made, file, fileOrder) =>
+    ({...made, recording: {...made.recording, file, fileOrder, startSeconds: made.times.start}});
+  const fridge = inFile(morning(), "fridge/logger.bin", 0);
+  const fridgeNoon = inFile(noon(), "fridge/logger.bin", 0);
+  const truck = inFile(part(stamp(14, 1, 13, 9, 0, 15), stamp(14, 1, 13, 9, 0, 34), 2),
+    "truck/logger.bin", 1);
+  truck.recording.offset = fridge.recording.offset;
+  const plot = buildPlot([fridgeNoon, truck, fridge], false);
+  assert.equal(plot.axis, "clock");
+  assert.ok(plot.interleaved);
+  assert.deepEqual(plot.files, ["fridge/logger.bin", "truck/logger.bin"]);
+  assert.deepEqual(plot.parts.map((p) => p.recording.file), ["fridge/logger.bin", "truck/logger.bin",
+    "fridge/logger.bin"]);
+  const at = coreSeconds(stamp(14, 1, 13, 9, 0, 0)) * 100;
+  const noonAt = coreSeconds(stamp(14, 1, 13, 12, 0, 0)) * 100;
+  // Every sample in time order; after each part but the last a gap at its last sample's time.
+  assert.deepEqual([...plot.t], [at, at + 1000, at + 1500, at + 2000, at + 2500, at + 2500, at + 3000, at + 3000,
+    noonAt, noonAt + 1000]);
+  assert.deepEqual([...plot.owner], [0, 0, 1, 0, 1, -1, 0, -1, 2, 2]);
+  assert.deepEqual([...plot.sample], [0, 1, 0, 2, 1, 0, 3, 0, 0, 1]);
+  assert.deepEqual(plot.y, [-3, -2, -3, -1, -2, null, 0, null, -3, -2]);
+  assert.equal(pointClock(plot, 4), at + 2500);
+  // Each part's series joins over the others' points (undefined) and ends at its gap (null).
+  const {series, starts, lone} = colourSeries(plot, 12);
+  const u = undefined;
+  assert.deepEqual(series, [[-3, -2, u, -1, u, u, 0, null, u, u], [u, u, -3, u, -2, null, u, u, u, u],
+    [u, u, u, u, u, u, u, u, -3, -2]]);
+  assert.deepEqual(starts, [(at + 1500) / 100, noonAt / 100]);
+  assert.deepEqual(lone, [[], [], []]);
+  // Two styles: the noon recording shares the morning's series, its line cut at the gap between them.
+  assert.deepEqual(colourSeries(plot, 2).series[0], [-3, -2, u, -1, u, u, 0, null, -3, -2]);
+  // The parts a range shows: those with a sample in it.
+  assert.deepEqual(partsInRange(plot, 2, 4), {first: 0, last: 1});
+  assert.deepEqual(partsInRange(plot, 5, 5), null);
+  assert.deepEqual(partsInRange(plot, 8, 9), {first: 2, last: 2});
+  const legend = legendOf(plot, 0, plot.count - 1, palettes.light);
+  assert.deepEqual(legend.entries.map((entry) => entry.text), ["fridge/logger.bin: Logge, 2014-01-13 09:00:00",
+    "truck/logger.bin: Logge, 2014-01-13 09:00:15", "fridge/logger.bin: Logge, 2014-01-13 12:00:00"]);
+
+  // Recordings of one file that overlap are still a clock gone wrong: elapsed seconds, end to end,
+  // in file order.
+  const again = inFile(morning(), "fridge/logger.bin", 0);
+  const wrong = buildPlot([truck, again, fridge], false);
+  assert.equal(wrong.axis, "elapsed");
+  assert.ok(!wrong.interleaved);
+  assert.deepEqual(wrong.parts, [fridge, again, truck].map((p) => ({...p, order: [...p.times.hundredths.keys()]})));
+  // Files that do not overlap keep the layout of one file: a gap halfway, no file needed.
+  const apart = buildPlot([fridge, inFile(noon(), "truck/logger.bin", 1)], false);
+  assert.equal(apart.axis, "clock");
+  assert.ok(!apart.interleaved);
+  assert.deepEqual([...apart.owner], [0, 0, 0, 0, -1, 1, 1]);
 });
