@@ -6,13 +6,19 @@
 // read, and a reply to one is dropped. The worker itself computes only the
 // newest of the requests waiting for it.
 //
+// Recordings of several files (see recording_identity.js) are asked of
+// each file's worker, one request a file under the one id, read together;
+// the plot is shown once every file has answered. A file's recordings all
+// have the same `file`, none for a file open alone.
+//
 // Nothing here touches the document or the worker: what reads the blocks,
 // sends the request and shows the rows is given to createPlotRequests().
 
 // `read(offsets, signal, recordings)` reads the blocks at those offsets of
-// the file shown, the recordings', into an ArrayBuffer (`signal` aborts once
+// the recordings' file, into an ArrayBuffer (`signal` aborts once
 // the request is overtaken or its file replaced: the read then stops, and
-// what it read is dropped); `send(id, offsets, blocks)` asks the worker for their rows;
+// what it read is dropped); `send(id, offsets, blocks, recordings)` asks
+// their file's worker for their rows;
 // `show(items, recordings)` plots the rows of the newest request; `clear()`
 // is called for a request of no recordings; `fail(error)` for the newest
 // request's read that failed while its file is still shown. `schedule(f)`
@@ -24,7 +30,19 @@ export function createPlotRequests({read, send, show, clear, fail, schedule = (f
   let pending = false;     // a request waits for the current event to end
   let reading = null;      // the AbortController of the request being read
   let file = new AbortController();  // aborted when the file is replaced
-  let sent = null;         // {id, recordings} of the request sent last
+  let sent = null;         // {id, recordings, groups, items} of the request sent last
+
+  // The recordings by file, in the order each file first comes: [{file,
+  // recordings}].
+  function byFile(recordings) {
+    const groups = new Map();
+    for (const recording of recordings) {
+      const file = recording.file ?? "";
+      if (!groups.has(file)) groups.set(file, {file, recordings: []});
+      groups.get(file).recordings.push(recording);
+    }
+    return [...groups.values()];
+  }
 
   // Asks for the rows of `recordings` (an array of ListedRecording, in file
   // order).
@@ -51,12 +69,14 @@ export function createPlotRequests({read, send, show, clear, fail, schedule = (f
     reading = controller;
     const fileSignal = file.signal;
     try {
-      const offsets = recordings.map((recording) => recording.offset);
-      const blocks = await read(offsets, controller.signal, recordings);
+      const groups = byFile(recordings);
+      const offsets = groups.map((group) => group.recordings.map((recording) => recording.offset));
+      const blocks = await Promise.all(groups.map((group, g) => read(offsets[g], controller.signal, group.recordings)));
       if (controller.signal.aborted) return;  // overtaken while read
       reading = null;
-      sent = {id, recordings};
-      send(id, offsets, blocks);
+      // The recordings in the order the files' rows are put together.
+      sent = {id, recordings: groups.flatMap((group) => group.recordings), groups, items: new Map()};
+      groups.forEach((group, g) => send(id, offsets[g], blocks[g], group.recordings));
     } catch (error) {
       // An overtaken request's failure would replace the newer plot; the
       // newest request reads the file again and fails in turn if it must.
@@ -64,11 +84,15 @@ export function createPlotRequests({read, send, show, clear, fail, schedule = (f
     }
   }
 
-  // The worker's reply ({id, recordings: the rows}): shown when it answers
-  // the newest request.
-  function receive(message) {
+  // The reply of `file`'s worker ({id, recordings: the rows}): the plot is
+  // shown once the newest request's every file has answered.
+  function receive(message, file = "") {
     replies += 1;
-    if (sent && message.id === newest && message.id === sent.id) show(message.recordings, sent.recordings);
+    if (!sent || message.id !== newest || message.id !== sent.id) return;
+    if (!sent.groups.some((group) => group.file === file)) return;
+    sent.items.set(file, message.recordings);
+    if (sent.items.size < sent.groups.length) return;
+    show(sent.groups.flatMap((group) => sent.items.get(group.file)), sent.recordings);
   }
 
   // A new file: the requests about the last one go, and nothing is asked of
@@ -87,7 +111,10 @@ export function createPlotRequests({read, send, show, clear, fail, schedule = (f
   // be.
   function failed(id, error) {
     replies += 1;
-    if (sent && id === newest && id === sent.id) fail(error);
+    if (sent && id === newest && id === sent.id) {
+      sent = null;  // the other files' rows make no plot now
+      fail(error);
+    }
   }
 
   return {request, receive, failed, reset, newest: () => newest, replies: () => replies};

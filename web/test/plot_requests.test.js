@@ -148,3 +148,42 @@ test("a new file: the read under way is aborted, a request waiting reads nothing
   await h.settle();
   assert.deepEqual(h.failures, ["unreadable"]);
 });
+
+test("a selection across files: one request a file under one id, shown once every file has answered", async () => {
+  const h = harness();
+  const of = (file, k) => ({file, offset: k * 256});
+  const selection = [of("a/logger.bin", 0), of("b/logger.bin", 0), of("a/logger.bin", 2)];
+  h.plots.request(selection);
+  h.runScheduled();
+  // Both files read together, each its own blocks.
+  assert.deepEqual(h.reads.map((r) => r.offsets), [[0, 512], [0]]);
+  h.reads[1].resolve();
+  await h.settle();
+  assert.deepEqual(h.sent, [], "nothing sent while a file is still read");
+  h.reads[0].resolve();
+  await h.settle();
+  assert.deepEqual(h.sent, [{id: 1, offsets: [0, 512]}, {id: 1, offsets: [0]}]);
+  h.plots.receive({id: 1, recordings: ["b0"]}, "b/logger.bin");
+  h.plots.receive({id: 1, recordings: ["late"]}, "c/logger.bin");  // a file not asked
+  assert.deepEqual(h.shown, []);
+  h.plots.receive({id: 1, recordings: ["a0", "a2"]}, "a/logger.bin");
+  assert.deepEqual(h.shown, [{items: ["a0", "a2", "b0"], recordings: [selection[0], selection[2], selection[1]]}]);
+
+  // One file's read failing fails the plot; one file's worker failing its rows too, and the
+  // other file's rows then make no plot.
+  h.plots.request(selection);
+  h.runScheduled();
+  h.reads[2].reject(new Error("moved"));
+  h.reads[3].resolve();
+  await h.settle();
+  assert.deepEqual(h.failures, ["moved"]);
+  h.plots.request(selection.slice(0, 2));
+  h.runScheduled();
+  h.reads[4].resolve();
+  h.reads[5].resolve();
+  await h.settle();
+  h.plots.failed(3, new Error("no memory"));
+  h.plots.receive({id: 3, recordings: ["b0"]}, "b/logger.bin");
+  assert.deepEqual(h.failures, ["moved", "no memory"]);
+  assert.equal(h.shown.length, 1);
+});
