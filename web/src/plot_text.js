@@ -83,12 +83,18 @@ export function readoutElapsed(part, i) {
   return `${elapsed} by the stamps' days; logger.csv's ${csvRow(part, i).split(",")[1]} counts the time of day only`;
 }
 
+// A part's recording as the readout and the table name it: its header,
+// after its file's label when the plot holds recordings of several files.
+export function recordingName(plot, part) {
+  return plot.files?.length > 1 ? `${part.recording.file}: ${part.recording.header}` : part.recording.header;
+}
+
 // The readout of point `index` (a sample, not a gap), by readoutNames.
 export function readoutFields(plot, index) {
   const part = plot.parts[plot.owner[index]];
   const i = plot.sample[index];
   return {
-    recording: part.recording.header,
+    recording: recordingName(plot, part),
     sample: `${i + 1} of ${part.samples.length}`,
     clock: clockCell(plot, index),
     elapsed: readoutElapsed(part, i),
@@ -102,7 +108,7 @@ export function readoutFields(plot, index) {
 export function tableCells(plot, index) {
   const part = plot.parts[plot.owner[index]];
   const i = plot.sample[index];
-  return [part.recording.header, `${i + 1} of ${part.samples.length}`, clockCell(plot, index),
+  return [recordingName(plot, part), `${i + 1} of ${part.samples.length}`, clockCell(plot, index),
     elapsedText(part.times.hundredths[i]),
     part.setting ? valueText(plot.y[index], part.setting) : String(part.samples[i])];
 }

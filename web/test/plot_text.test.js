@@ -190,3 +190,19 @@ test("what a file held beside its recordings: nothing, no logger.bin, a cut-off 
   ];
   for (const [size, count, expected] of cases) assert.match(fileRemarks("x.bin", size, count), expected, `${size} ${count}`);
 });
+
+test("recordings of several files overlapping: the readout and the table name each sample's file", () => {
+  const inFile = (made, file, fileOrder) => ({...made, recording: {...made.recording, file, fileOrder}});
+  const plot = buildPlot([inFile(morning(), "fridge/logger.bin", 0),
+    inFile(morning(celsius, "LoggeTRUCK"), "truck/logger.bin", 1)], false);
+  assert.ok(plot.interleaved);
+  // Equal times: the fridge's sample first, then the truck's.
+  assert.deepEqual([0, 1].map((index) => readoutFields(plot, index).recording),
+    ["fridge/logger.bin: LoggeMORNING", "truck/logger.bin: LoggeTRUCK"]);
+  assert.deepEqual(tableCells(plot, 1), ["truck/logger.bin: LoggeTRUCK", "1 of 4", "2014-01-13 09:00:00.00", "0.00",
+    "4.25 °C"]);
+  assert.equal(pointTime(plot, 1), "2014-01-13 09:00:00.00");
+  // One file's recordings, labelled: named as before.
+  const alone = buildPlot([inFile(morning(), "fridge/logger.bin", 0)], false);
+  assert.equal(readoutFields(alone, 0).recording, "LoggeMORNING");
+});
