@@ -578,6 +578,71 @@ class PageTest(unittest.TestCase):
             for name, data in expected.items():
                 self.assertTrue(saved.read(name) == program_run(data)[0], f"{name} is not the program's")
 
+    def test_logger_csv_goes_to_the_file_picked_as_it_is_made(self):
+        """Chromium offers a save picker: logger.csv of the next file chosen is
+        written to the file picked, a part at a time, and kept nowhere else in
+        the page; it is the program's byte for byte, for several MiB of rows.
+        A picker cancelled, or a file that fails mid-write, says so, and
+        logger.csv is then saved by its button as ever. The picker is a
+        stand-in the test puts in its place (a headless browser cannot click
+        one), its file keeping what is written to it."""
+        large = make_logger_bin("random", 4000, 11)
+        csv, _ = program_run(large)
+        self.assertGreater(len(csv), 4 * 2 ** 20)
+        picker = """
+            window.picked = {asked: [], writes: [], closed: false};
+            window.showSaveFilePicker = async (options) => {
+              picked.asked.push(options.suggestedName);
+              if (arguments[0] === 'cancel') throw new DOMException('The user aborted a request.', 'AbortError');
+              return {name: 'fridge.csv', createWritable: async () => new WritableStream({
+                write(chunk) {
+                  if (arguments[0] === 'fail' && picked.writes.length === 2) {
+                    throw new DOMException('There is not enough space on the disk.', 'QuotaExceededError');
+                  }
+                  picked.writes.push(new Uint8Array(chunk));
+                },
+                close() { picked.closed = true; },
+              })};
+            };"""
+        written = ("const done = arguments[arguments.length - 1];"
+                   "const reader = new FileReader(); reader.onload = () => done(reader.result.split(',')[1] ?? '');"
+                   "reader.readAsDataURL(new Blob(picked.writes))")
+        status = lambda: DRIVER.find_element(By.ID, "status").text
+        for how in ("write", "cancel", "fail"):
+            with self.subTest(how):
+                self.open_page()
+                self.assertTrue(DRIVER.find_element(By.ID, "csv-to-disk").is_displayed(), "Chromium offers the picker")
+                DRIVER.execute_script(picker.replace("arguments[0]", repr(how)))
+                DRIVER.find_element(By.ID, "csv-to-disk").click()
+                wait_for(lambda: DRIVER.execute_script("return picked.asked.length") == 1 and status(), 10,
+                         "the picker's answer")
+                self.assertEqual(DRIVER.execute_script("return picked.asked"), ["logger.csv"])
+                self.assertEqual(status(), "No file picked for logger.csv: it will be offered for saving once made."
+                                 if how == "cancel" else
+                                 "logger.csv of the next file chosen will be written to fridge.csv as it is made.")
+                self.assertEqual(self.convert(large), "done")
+                file_state = DRIVER.find_element(By.CSS_SELECTOR, "#files li .file-state").get_attribute("textContent")
+                if how == "write":
+                    self.assertTrue(DRIVER.execute_script("return picked.closed"))
+                    self.assertTrue(base64.b64decode(DRIVER.execute_async_script(written)) == csv,
+                                    "the file picked is not the program's logger.csv")
+                    self.assertGreater(DRIVER.execute_script("return picked.writes.length"), 4)
+                    self.assertIsNone(DRIVER.execute_script("return logger2csvPage.csv()"), "a Blob of it kept")
+                    self.assertFalse(DRIVER.find_element(By.ID, "logger-csv").is_displayed())
+                    self.assertIn(f"converted. logger.csv {len(csv):,} bytes written to fridge.csv.", status())
+                    self.assertEqual(file_state, f"done, logger.csv {len(csv):,} bytes written to fridge.csv")
+                    continue
+                if how == "fail":
+                    note = ("logger.csv could not be written to fridge.csv: There is not enough space on the disk. "
+                            "It is made here instead: save it with its button.")
+                    self.assertIn(note, status())
+                    self.assertEqual(file_state, f"done, logger.csv {len(csv):,} bytes ({note})")
+                    self.assertFalse(DRIVER.execute_script("return picked.closed"))
+                self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the program's")
+                # The file picked serves one file: the next goes as ever.
+                self.assertEqual(self.convert(EXAMPLE), "done")
+                self.assertEqual(self.saved_csv(), program_run(EXAMPLE)[0])
+
     def test_a_file_changed_since_it_was_read_is_not_plotted(self):
         """logger.bin changed on disk after it was listed, and not chosen
         again: a plot asked for says the file changed, plots nothing of the

@@ -9,6 +9,7 @@
 import {plural} from "./list.js";
 import {blockSize} from "./reading.js";
 import {loggerFilesOf} from "./file_labels.js";
+import {pickerOffered, pickCsvFile} from "./csv_to_disk.js";
 
 // What a file held, when that is not simply recordings: none at all (an
 // empty file, or one that is no logger.bin), and a cut-off end, which the
@@ -76,17 +77,25 @@ export function pageState(states) {
   return states.includes("error") ? "error" : "done";
 }
 
+// Where a converted file's logger.csv is, and its size.
+function csvText(open) {
+  if (open.written) return `logger.csv ${plural(open.written.bytes, "byte")} written to ${open.written.name}`;
+  return `logger.csv ${plural(open.csv.size, "byte")}${open.diskNote ? ` (${open.diskNote})` : ""}`;
+}
+
 // A file's state beside its label.
 function stateText(open) {
   if (open.state === "waiting") return "waiting";
   if (open.state === "converting") return `${Math.floor((100 * open.progress) / Math.max(open.file.size, 1))}%`;
-  if (open.state === "done") return `done, logger.csv ${plural(open.csv.size, "byte")}`;
+  if (open.state === "done") return `done, ${csvText(open)}`;
   return open.message;
 }
 
-// `chosen(files, replace)` is called with the files chosen or dropped
+// `chosen(files, replace, disk)` is called with the files chosen or dropped
 // ({file, path} each), to open in place of those open or (replace false)
-// beside them; `states()` gives every open file's state; `show(open)` and
+// beside them, the first's logger.csv written to the file of handle `disk`
+// when one was picked (else null); it throws, opening none, with a message
+// for the user, when they are more than the page holds; `states()` gives every open file's state; `show(open)` and
 // `close(open)` are asked of a file in the list of those open; `saveAll()`
 // of the button that saves every logger.csv.
 export function createConversionView({chosen, states, show, close, saveAll}) {
@@ -103,6 +112,32 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
   const saveCsv = document.getElementById("logger-csv");
   const csvSize = document.getElementById("csv-size");
   const summary = document.getElementById("summary");
+  const toDisk = document.getElementById("csv-to-disk");
+
+  // Where the picker is offered, logger.csv of the next file opened may be
+  // written to a file picked beforehand (see csv_to_disk.js).
+  let disk = null;
+  toDisk.hidden = !pickerOffered();
+  toDisk.addEventListener("click", async () => {
+    try {
+      disk = await pickCsvFile();
+    } catch (error) {
+      disk = null;
+      status.textContent = `No file can be picked for logger.csv: ${(error && error.message) || error}`;
+      return;
+    }
+    status.textContent = disk ?
+      `logger.csv of the next file chosen will be written to ${disk.name} as it is made.` :
+      "No file picked for logger.csv: it will be offered for saving once made.";
+  });
+  function open(files, replace) {
+    try {
+      chosen(files, replace, disk);
+      disk = null;
+    } catch (error) {
+      status.textContent = (error && error.message) || String(error);
+    }
+  }
 
   // The status is the file shown's; body[data-state] the page's.
   function say(message) {
@@ -121,15 +156,15 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
     chooser.value = "";
     return files;
   };
-  input.addEventListener("change", () => chosen(taken(input).map((file) => ({file, path: ""})), true));
-  adding.addEventListener("change", () => chosen(taken(adding).map((file) => ({file, path: ""})), false));
+  input.addEventListener("change", () => open(taken(input).map((file) => ({file, path: ""})), true));
+  adding.addEventListener("change", () => open(taken(adding).map((file) => ({file, path: ""})), false));
   folder.addEventListener("change", () => {
     const files = loggerFilesOf(taken(folder));
     if (files.length === 0) {
       status.textContent = "That folder holds no logger.bin.";
       return;
     }
-    chosen(files, true);
+    open(files, true);
   });
   saveAllCsv.addEventListener("click", async () => {
     try {
@@ -157,7 +192,7 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
       return;
     }
     if (files.length === 0) status.textContent = "Nothing dropped is a logger.bin.";
-    else chosen(files, true);
+    else open(files, true);
   });
   // A file dropped anywhere else would make the browser leave the page.
   window.addEventListener("dragover", (event) => event.preventDefault());
@@ -257,14 +292,17 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
         `${plural(count, "recording")} listed; making logger.csv from ${file.name}…` :
         fileRemarks(file.name, file.size, count));
     },
-    // logger.csv is made: offered for saving, unless it is empty.
-    finished(csv, file, count) {
-      saveCsv.hidden = csv.size === 0;
-      csvSize.textContent = csv.size === 0 ? "" : `(${plural(csv.size, "byte")})`;
+    // logger.csv of the file shown (`open`, see open_files.js) is made:
+    // offered for saving, unless it is empty or went to disk.
+    finished(open, count) {
+      const {csv, file} = open;
+      saveCsv.hidden = !csv || csv.size === 0;
+      csvSize.textContent = !csv || csv.size === 0 ? "" : `(${plural(csv.size, "byte")})`;
       bar.hidden = true;
       const remarks = fileRemarks(file.name, file.size, count);
+      const where = open.written ? ` ${csvText(open)}.` : open.diskNote ? ` ${open.diskNote}` : "";
       say(count === 0 ? remarks :
-        `${plural(count, "recording")} converted.${remarks ? ` ${remarks}` : ""}`);
+        `${plural(count, "recording")} converted.${where}${remarks ? ` ${remarks}` : ""}`);
     },
     failed(message) {
       bar.hidden = true;

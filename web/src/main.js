@@ -53,7 +53,7 @@ const workerUrl = URL.createObjectURL(
   new Blob([document.getElementById("worker-source").textContent], {type: "text/javascript"}));
 
 const view = createConversionView({
-  chosen: (chosen, replace) => files.open(chosen, replace),
+  chosen: (chosen, replace, disk) => files.open(chosen, replace, disk),
   states: () => files.files().map((open) => open.state),
   show: (open) => files.show(open),
   close: (open) => files.close(open),
@@ -145,7 +145,7 @@ const files = createOpenFiles({
     view.allListed(file, panel.count());
     panel.shown();
   },
-  finished: (csv) => view.finished(csv, files.shown().file, panel.count()),
+  finished: () => view.finished(files.shown(), panel.count()),
   failed: (message) => view.failed(message),
   rows: (message) => plots.receive(message),
   rowsFailed: (id, error) => plots.failed(id, error),

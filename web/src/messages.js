@@ -11,6 +11,7 @@ export const toWorker = Object.freeze({
   load: "load",
   list: "list",
   rows: "rows",
+  written: "written",
 });
 
 // Worker to page.
@@ -18,6 +19,7 @@ export const fromWorker = Object.freeze({
   warmed: "warmed",
   listed: "listed",
   made: "made",
+  part: "part",
   done: "done",
   rows: "rows",
   rowsFailed: "rows-failed",
@@ -29,9 +31,15 @@ export const loadMessage = () => ({type: toWorker.load});
 
 // List the recordings of a slice of the file, `bytes` (an ArrayBuffer) at
 // file offset `at`, then make its rows into logger.csv (`last`: the file's
-// last slice, which completes it).
-export const listMessage = (conversion, at, bytes, last) =>
-  ({message: {type: toWorker.list, conversion, at, bytes, last}, transfer: [bytes]});
+// last slice, which completes it). `disk` (on the first slice): logger.csv
+// goes to a file on disk as it is made, a part at a time (see partMessage),
+// rather than into a Blob.
+export const listMessage = (conversion, at, bytes, last, disk = false) =>
+  ({message: {type: toWorker.list, conversion, at, bytes, last, disk}, transfer: [bytes]});
+
+// A part of logger.csv posted (see partMessage) is written to disk: the
+// worker may post another.
+export const writtenMessage = (conversion) => ({type: toWorker.written, conversion});
 
 // The rows of the recordings whose blocks start at `offsets` (ascending);
 // `blocks` (an ArrayBuffer) holds their 256 bytes each, in that order. A
@@ -58,7 +66,12 @@ export const listedMessage = (conversion, done, console, recordings, stamps, sta
 // but the last; "done" follows that).
 export const madeMessage = (conversion, done) => ({type: fromWorker.made, conversion, done});
 
-// logger.csv complete: `csv`, a Blob.
+// The next part of logger.csv going to disk, `bytes` (an ArrayBuffer).
+export const partMessage = (conversion, bytes) =>
+  ({message: {type: fromWorker.part, conversion, bytes}, transfer: [bytes]});
+
+// logger.csv complete: `csv`, a Blob, or null when it went to disk (every
+// part was posted).
 export const doneMessage = (conversion, csv) => ({type: fromWorker.done, conversion, csv});
 
 // The answer to rows request `id`: one entry per offset, {offset, elapsed,

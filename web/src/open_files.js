@@ -18,10 +18,28 @@ import {fromWorker, loadMessage} from "./messages.js";
 // mostConverting workers and the shown file's.
 export const mostConverting = 2;
 
+// Files open at once at most. Each keeps its listings (about a tenth of its
+// size), its logger.csv (a Blob: Chromium keeps all but small ones on disk,
+// others in memory) and a row in the list of files; 1,000 loggers is a large
+// site's folder. Beyond, the page opens none of them and says so, rather than
+// filling its memory until the browser ends the tab.
+export const mostFilesOpen = 2000;
+
+// Files chosen that would be more than mostFilesOpen open; said for people.
+export class TooManyFiles extends Error {
+  constructor(count) {
+    super(`${count.toLocaleString("en")} files would be open: the page holds at most ` +
+      `${mostFilesOpen.toLocaleString("en")} at once. Choose a folder of fewer loggers, or close some first.`);
+    this.name = "TooManyFiles";
+  }
+}
+
 // An open file: `label` (its path in the folder, or its name, numbered
 // where names repeat), its `file`, `state` (waiting, converting, done or
 // error), `message` (the failure, said for people), `csv` (its logger.csv
-// once made), `listings` (its slices' listings so far, to list it again
+// once made, a Blob) or `written` ({name, bytes}: it went to disk; see
+// csv_to_disk.js), `disk` (the file picked for it, if any) and `diskNote`
+// (why it could not go there), `listings` (its slices' listings so far, to list it again
 // when it is shown), `listedAll` and `progress` (bytes).
 class OpenFile {
   constructor(file, label) {
@@ -30,6 +48,9 @@ class OpenFile {
     this.state = "waiting";
     this.message = "";
     this.csv = null;
+    this.written = null;
+    this.disk = null;
+    this.diskNote = "";
     this.listings = [];
     this.listedAll = false;
     this.progress = 0;
@@ -98,8 +119,9 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
         open.listedAll = true;
         if (isShown(open)) allListed(open.file);
       },
-      finished: (csv) => {
+      finished: (csv, written) => {
         open.csv = csv;
+        open.written = written;
         open.state = "done";
         changed(open);
         if (isShown(open)) finished(csv);
@@ -116,6 +138,14 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
       },
       rows: (message) => { if (isShown(open)) rows(message); },
       rowsFailed: (id, error) => { if (isShown(open)) rowsFailed(id, error); },
+      // Converted again, into a Blob: its listings come again.
+      diskFailed: (text) => {
+        open.diskNote = `${text.replace(/\.$/, "")}. It is made here instead: save it with its button.`;
+        open.listings = [];
+        open.listedAll = false;
+        open.progress = 0;
+        changed(open);
+      },
     });
   }
 
@@ -130,7 +160,8 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
       converting += 1;
       open.session = sessionOf(open);
       changed(open);
-      open.session.start(open.file);
+      open.session.start(open.file, open.disk);
+      open.disk = null;
     }
     // For the next file, once these are shown.
     if (converting === 0 && files.length > 0 && idle.length === 0) {
@@ -170,9 +201,14 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
 
   return {
     // Opens `chosen` ({file, path} each, path "" for a file chosen alone),
-    // after those open or (`replace`) in their place; the first is shown.
-    open(chosen, replace) {
+    // after those open or (`replace`) in their place; the first is shown,
+    // and its logger.csv is written to the file of handle `disk` (see
+    // csv_to_disk.js) when given. Throws, opening none, when they would be
+    // more than mostFilesOpen.
+    open(chosen, replace, disk = null) {
       if (chosen.length === 0) return;
+      const count = chosen.length + (replace ? 0 : files.length);
+      if (count > mostFilesOpen) throw new TooManyFiles(count);
       if (replace) {
         for (const open of files) open.session?.close();
         const gone = files;
@@ -182,6 +218,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
       const labels = fileLabels(chosen.map(({file, path}) => ({name: file.name, path})),
         files.map((open) => open.label));
       const added = chosen.map(({file}, k) => new OpenFile(file, labels[k]));
+      added[0].disk = disk;
       files.push(...added);
       opened(added);
       next();

@@ -16,7 +16,8 @@
 
 import {slicesOf, readBlocks} from "./reading.js";
 import {blocksAsListed} from "./listing.js";
-import {fromWorker, loadMessage, listMessage, rowsMessage} from "./messages.js";
+import {fromWorker, loadMessage, listMessage, rowsMessage, writtenMessage} from "./messages.js";
+import {diskWriter} from "./csv_to_disk.js";
 
 // Slices read ahead of the worker's answers: one listed while the next is
 // read and given over.
@@ -82,8 +83,11 @@ export class RowsFailed extends Error {
 //                      is listed) logger.csv
 //   listed(message)    a slice's listing (see listing.js)
 //   allListed(file)    every slice listed; logger.csv is being made
-//   finished(csv)      logger.csv made, a Blob
+//   finished(csv, written)  logger.csv made, a Blob; or (csv null) written
+//                      to disk, written {name, bytes}
 //   failed(text)       the conversion failed, said for people
+//   diskFailed(text)   logger.csv could not be written to disk: the file is
+//                      converted again into a Blob, saved by its button
 //   rows(message)      the worker's answer to a rows request
 //   rowsFailed(id, error)  rows request `id` failed (its plot alone)
 // `later(f, ms)` is setTimeout unless a test says otherwise. With
@@ -92,7 +96,7 @@ export class RowsFailed extends Error {
 // `giveBack(worker)`, when given, takes the worker of a file converted whole
 // when the file lets it go (see release()), to convert another.
 export function createSession({startWorker, started, progress, listed, allListed, finished, failed, rows,
-  rowsFailed, later = setTimeout, spareAhead = true, giveBack = null}) {
+  rowsFailed, diskFailed = () => {}, later = setTimeout, spareAhead = true, giveBack = null}) {
   let worker = null;
   let spare = null;      // a worker started ahead, its converter loaded while the page is idle
   const warmed = new WeakSet();
@@ -103,6 +107,9 @@ export function createSession({startWorker, started, progress, listed, allListed
   let answers = 0;       // slices the worker has listed
   let madeSlices = 0;    // slices the worker has made into logger.csv
   let madeCsv = null;    // logger.csv as the worker's last answer gave it
+  let madeAll = false;   // the worker's last answer came
+  let writer = null;     // logger.csv's file on disk, when it goes there (see csv_to_disk.js)
+  let writes = Promise.resolve();  // the parts posted, written in turn
   let madeBytes = 0;     // how far into the file logger.csv is made
   let listedAll = false; // every slice listed: progress is logger.csv's
   let failedNow = false; // the current file's conversion failed
@@ -134,8 +141,13 @@ export function createSession({startWorker, started, progress, listed, allListed
     return new Promise((resolve) => waiting.push(resolve));
   }
 
-  async function start(file) {
+  // Converts `file`, its logger.csv written to the file of handle `disk`
+  // (a FileSystemFileHandle) as it is made, when given.
+  async function start(file, disk = null) {
     if (!file) return;
+    writer?.abort();
+    writer = disk ? diskWriter(disk) : null;
+    writes = Promise.resolve();
     number += 1;
     failedNow = false;
     const mine = number;
@@ -153,15 +165,32 @@ export function createSession({startWorker, started, progress, listed, allListed
       answers = 0;
       madeSlices = 0;
       madeCsv = null;
+      madeAll = false;
       madeBytes = 0;
       if (!await giveSlices(file, current)) return;
       listedAll = true;
       progress(madeBytes);
       allListed(file);
-      while (madeCsv === null && current()) await wait();
+      while (!madeAll && current()) await wait();
       if (!current()) return;
+      if (writer) {
+        const wrote = writer;
+        try {
+          await writes;
+          await wrote.close();
+        } catch (error) {
+          if (current()) writeFailed(error);
+          return;
+        }
+        if (!current()) return;
+        csv = null;
+        writer = null;
+        finished(null, {name: wrote.name, bytes: wrote.bytes()});
+        if (spareAhead) later(() => { spare ??= launch(); }, spareDelayMs);
+        return;
+      }
       csv = madeCsv;
-      finished(csv);
+      finished(csv, null);
       if (spareAhead) later(() => { spare ??= launch(); }, spareDelayMs);  // for the next file, once this one is shown
     } catch (error) {
       if (mine === number) fail(readFailure(error));
@@ -181,7 +210,7 @@ export function createSession({startWorker, started, progress, listed, allListed
       if (k + 1 < slices.length) next = file.slice(slices[k + 1].at, slices[k + 1].end).arrayBuffer();
       while ((k - answers >= slicesAhead || k - madeSlices >= slicesUnmade) && current()) await wait();
       if (!current()) return false;
-      const {message, transfer} = listMessage(number, slices[k].at, bytes, slices[k].last);
+      const {message, transfer} = listMessage(number, slices[k].at, bytes, slices[k].last, k === 0 && writer !== null);
       worker.postMessage(message, transfer);
     }
     while (answers < slices.length && current()) await wait();
@@ -201,9 +230,12 @@ export function createSession({startWorker, started, progress, listed, allListed
         if (listedAll) progress(message.done);
       } else {
         madeCsv = message.csv;
+        madeAll = true;
       }
       madeSlices += 1;
       wake();
+    } else if (message.type === fromWorker.part) {
+      write(message);
     } else if (message.type === fromWorker.rows) {
       rows(message);
     } else if (message.type === fromWorker.rowsFailed) {
@@ -213,8 +245,33 @@ export function createSession({startWorker, started, progress, listed, allListed
     }
   }
 
+  // A part of logger.csv going to disk: written after those before it, and
+  // the worker told, so that it posts no more than a few ahead of the disk.
+  function write(message) {
+    const mine = number;
+    const wrote = writer;
+    const target = worker;
+    if (!wrote) return;
+    writes = writes.then(() => wrote.write(new Uint8Array(message.bytes))).then(() => {
+      if (mine === number) target.postMessage(writtenMessage(mine));
+    });
+    writes.catch((error) => { if (mine === number && !failedNow) writeFailed(error); });
+  }
+
+  // logger.csv could not be written (the disk full, the file taken away, the
+  // permission withdrawn): said, and the file converted again as if no file
+  // had been picked, so that logger.csv is offered by its button.
+  function writeFailed(error) {
+    writer?.abort();
+    writer = null;
+    diskFailed((error && error.message) || String(error));
+    start(source);
+  }
+
   function fail(text) {
     failedNow = true;
+    writer?.abort();
+    writer = null;
     wake();
     failed(text);
   }
@@ -250,6 +307,8 @@ export function createSession({startWorker, started, progress, listed, allListed
   // The file is closed: its worker ends, and nothing more is told of it.
   function close() {
     number += 1;
+    writer?.abort();
+    writer = null;
     wake();
     worker?.terminate();
     worker = null;

@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import {streamedCsv} from "../worker/csv_stream.js";
 import {csvStreamBatchParts, csvStreamBatchSets, csvStreamPartBytes} from "../worker/csv_sink.js";
 import {blobbedCsv} from "../worker/csv_blob.js";
+import {postedCsv} from "../worker/csv_posted.js";
 import {random} from "./helpers.js";
 
 // Every promise job and immediate that is ready has run.
@@ -266,4 +267,43 @@ test("a stream the browser gives up takes no more parts, and the making ends in 
     sink.stop();
     assert.equal(reader.parts.length, given, what);
   }
+});
+
+test("logger.csv going to disk: the parts posted are the rows in order, never more than a few unwritten", async () => {
+  const partBytes = 1024;
+  const mostUnwritten = 4;
+  // Pieces up to 1.9 parts, as 256 full recordings are of a part of 1 MiB.
+  const rows = pieces(7, 300, Math.floor(1.9 * partBytes));
+  const sent = [];
+  let sink = null;
+  let most = 0;
+  sink = postedCsv({partBytes, mostUnwritten, send: (bytes) => {
+    sent.push(bytes);
+    most = Math.max(most, sent.length - written);
+  }});
+  // The page writes a part a few turns after it was posted.
+  let written = 0;
+  const disk = [];
+  const writing = (async () => {
+    for (;;) {
+      await settled();
+      if (written < sent.length) {
+        disk.push(sent[written]);
+        written += 1;
+        sink.written();
+      } else if (finished) {
+        return;
+      }
+    }
+  })();
+  let finished = false;
+  const done = make(sink, rows);
+  assert.equal(await done, null, "no Blob: the rows are on disk");
+  finished = true;
+  await writing;
+  assert.ok(most <= mostUnwritten, `${most} parts posted and not written`);
+  assert.ok(sent.slice(0, -1).every((part) => part.length === partBytes));
+  // Each part a copy: the sink's buffer is filled again at once.
+  assert.equal(new Set(sent.map((part) => part.buffer)).size, sent.length);
+  assert.deepEqual(Buffer.concat(disk), Buffer.concat(rows));
 });

@@ -1,7 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {fileLabels, loggerFilesOf, csvEntryName} from "../src/file_labels.js";
-import {createOpenFiles, mostConverting} from "../src/open_files.js";
+import {createOpenFiles, mostConverting, mostFilesOpen} from "../src/open_files.js";
 import {pageState, droppedFiles} from "../src/conversion_view.js";
 import {sliceBytes} from "../src/reading.js";
 
@@ -219,4 +219,74 @@ test("the zip holds each logger.csv whole, by its name, and refuses what a zip w
   const large = {size: zipMostBytes - 100, stream: () => { throw new Error("not read"); }};
   await assert.rejects(zipOf([{name: "a/logger.csv", blob: large}, {name: "b/logger.csv", blob: large}]),
     /too large together for one zip/);
+});
+
+// A file picked in the save picker, as Chromium gives it: createWritable()
+// opens a stream whose writes are kept; `failAt` makes that write fail.
+function fakeHandle(failAt = -1) {
+  const handle = {name: "fridge.csv", writes: [], closed: false, aborted: false};
+  handle.createWritable = async () => new WritableStream({
+    write(chunk) {
+      if (handle.writes.length === failAt) throw new DOMException("the disk is full", "QuotaExceededError");
+      handle.writes.push(new Uint8Array(chunk));
+    },
+    close() { handle.closed = true; },
+    abort() { handle.aborted = true; },
+  });
+  return handle;
+}
+
+test("logger.csv goes to the file picked as it is made, each part written before the worker posts more", async () => {
+  for (const failAt of [-1, 1]) {
+    const h = harness();
+    const handle = fakeHandle(failAt);
+    h.files.open([{file: fakeFile("a"), path: ""}, {file: fakeFile("b"), path: ""}], true, handle);
+    await settle();
+    const [a, b] = h.files.files();
+    const worker = h.workers[0];
+    assert.deepEqual(worker.lists().map((m) => m.disk), [true], "the first file's logger.csv goes to disk");
+    assert.deepEqual(h.workers[1].lists().map((m) => m.disk), [false], "the second file's is a Blob");
+    worker.answer({type: "listed", conversion: 1, done: a.file.size, console: "", recordings: new Float64Array(0)});
+    const parts = ["a,1\r\n", "a,2\r\n", "a,3\r\n"].map((text) => new TextEncoder().encode(text));
+    const written = () => worker.posted.filter((m) => m.type === "written").length;
+    for (const part of parts) worker.answer({type: "part", conversion: 1, bytes: part.slice().buffer});
+    await settle();
+    if (failAt < 0) {
+      assert.equal(written(), 3);
+      worker.answer({type: "done", conversion: 1, csv: null});
+      await settle();
+      assert.ok(handle.closed);
+      assert.deepEqual(Buffer.concat(handle.writes), Buffer.concat(parts));
+      assert.equal(a.state, "done");
+      assert.equal(a.csv, null, "no Blob kept");
+      assert.deepEqual(a.written, {name: "fridge.csv", bytes: 15});
+    } else {
+      // The write failed: said, and the file converted again into a Blob by
+      // a worker of its own, the first one's unfinished file left as it was.
+      assert.equal(written(), 1);
+      assert.ok(!handle.closed, "the file picked not completed");
+      assert.match(a.diskNote, /^logger.csv could not be written to fridge.csv: the disk is full\. It is made here/);
+      assert.equal(a.state, "converting");
+      assert.ok(worker.terminated);
+      const again = h.workers.at(-1);
+      assert.deepEqual(again.lists().map((m) => [m.conversion, m.disk]), [[2, false]]);
+      assert.equal(b.diskNote, "");
+    }
+  }
+});
+
+test("more files than the page holds open none of them, and say why", () => {
+  const h = harness();
+  const chosen = (count) => Array.from({length: count}, (_, k) => ({file: fakeFile(`f${k}`), path: `l/${k}/logger.bin`}));
+  assert.throws(() => h.files.open(chosen(mostFilesOpen + 1), true),
+    {name: "TooManyFiles", message: `${(mostFilesOpen + 1).toLocaleString("en")} files would be open: the page ` +
+      `holds at most ${mostFilesOpen.toLocaleString("en")} at once. Choose a folder of fewer loggers, or close some first.`});
+  assert.equal(h.files.files().length, 0);
+  h.files.open(chosen(mostFilesOpen - 1), true);
+  assert.equal(h.files.files().length, mostFilesOpen - 1);
+  // Added beside those open, they count together; in their place, alone.
+  assert.throws(() => h.files.open(chosen(2), false), {name: "TooManyFiles"});
+  assert.equal(h.files.files().length, mostFilesOpen - 1);
+  h.files.open(chosen(mostFilesOpen), true);
+  assert.equal(h.files.files().length, mostFilesOpen);
 });

@@ -14,6 +14,7 @@
 // message came.
 import {streamedCsv} from "./csv_stream.js";
 import {blobbedCsv} from "./csv_blob.js";
+import {postedCsv} from "./csv_posted.js";
 
 export const csvStreamPartBytes = 1024 * 1024;
 // Batches of 16 parts (16 MiB), in 3 sets of buffers: two batches stored
@@ -23,6 +24,10 @@ export const csvStreamPartBytes = 1024 * 1024;
 export const csvStreamBatchParts = 16;
 export const csvStreamBatchSets = 3;
 export const csvBlobPartBytes = 16 * 1024 * 1024;
+// logger.csv going to disk: parts of 1 MiB, at most 8 posted to the page and
+// not yet written (what a piece's rows may fill fits in 3).
+export const csvDiskPartBytes = 1024 * 1024;
+export const csvDiskMostUnwritten = 8;
 
 // The sinks of one worker's logger.csv: `streamed` picks Chromium's way;
 // consume(stream) resolves to a stream's Blob.
@@ -38,8 +43,13 @@ export function csvSinks({streamed, consume = (stream) => new Response(stream).b
       for (const buffer of warm) buffer.fill(1);
     },
     // A CsvSink, given the buffers warmUp() made: held by it alone, so that
-    // they go with it.
-    start() {
+    // they go with it. With `send` (see postedCsv()), logger.csv goes to
+    // disk a part at a time instead, and the buffers made ahead are let go.
+    start(send = null) {
+      if (send) {
+        warm = null;
+        return postedCsv({partBytes: csvDiskPartBytes, mostUnwritten: csvDiskMostUnwritten, send});
+      }
       const buffers = warm ?? [];
       warm = null;
       return streamed ?

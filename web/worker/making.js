@@ -5,10 +5,10 @@
 // which waits only for the last few parts). A worker makes one file's
 // logger.csv.
 
-import {doneMessage, madeMessage} from "../src/messages.js";
+import {doneMessage, madeMessage, partMessage} from "../src/messages.js";
 
-// sinks: see csvSinks(); scheduler: see createScheduler(); post(message)
-// sends a message to the page.
+// sinks: see csvSinks(); scheduler: see createScheduler(); post(message,
+// transfer) sends a message to the page.
 export function createMaking({sinks, scheduler, post}) {
   let csv = null;  // the CsvSink of the logger.csv being made
   // After a failure logger.csv cannot be completed: what was stored of it is
@@ -32,7 +32,12 @@ export function createMaking({sinks, scheduler, post}) {
     // message, its bytes kept since, with `bounds`, the most bytes of rows
     // each of its pieces can make (see pieceRowsBounds()).
     async make(converter, message) {
-      csv ??= sinks.start();
+      // The first slice says where logger.csv goes: to disk through the
+      // page, a part at a time, or into a Blob.
+      csv ??= sinks.start(message.disk ? (bytes) => {
+        const part = partMessage(message.conversion, bytes.buffer);
+        post(part.message, part.transfer);
+      } : null);
       const slice = new Uint8Array(message.bytes);
       const bound = (pieceAt) => message.bounds[(pieceAt - message.at) / converter.pieceCapacity];
       let blob = null;
@@ -54,7 +59,7 @@ export function createMaking({sinks, scheduler, post}) {
       }
       if (message.last) {
         csv = null;
-        post(doneMessage(message.conversion, new Blob([blob], {type: "text/csv"})));
+        post(doneMessage(message.conversion, blob && new Blob([blob], {type: "text/csv"})));
       } else {
         post(madeMessage(message.conversion, message.at + slice.length));
       }
@@ -62,5 +67,8 @@ export function createMaking({sinks, scheduler, post}) {
 
     // Tells a making waiting for the browser that a message came.
     wake() { csv?.wake(); },
+
+    // The page wrote a part of logger.csv going to disk.
+    written() { csv?.written?.(); },
   };
 }

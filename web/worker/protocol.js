@@ -39,7 +39,7 @@ function letMessagesIn() {
 
 const sinks = csvSinks({streamed: "userAgentData" in navigator});
 const scheduler = createScheduler({handle, letMessagesIn, wake: () => making.wake()});
-const making = createMaking({sinks, scheduler, post: (message) => postMessage(message)});
+const making = createMaking({sinks, scheduler, post: (message, transfer) => postMessage(message, transfer)});
 
 async function handle(message) {
   try {
@@ -85,4 +85,8 @@ async function list(message) {
   if (!making.stopped) scheduler.wait({...message, type: "csv", bounds});
 }
 
-onmessage = (event) => scheduler.arrive(event.data);
+// A part written to disk is taken at once: the making may be waiting for it.
+onmessage = (event) => {
+  if (event.data.type === toWorker.written) making.written();
+  else scheduler.arrive(event.data);
+};
