@@ -103,7 +103,8 @@ export function createSession({startWorker, started, progress, listed, allListed
   let number = 0;        // the number of the file shown; its worker's messages carry it
   let source = null;     // the File shown
   let listedAs = null;   // its size and time when chosen
-  let csv = null;        // its logger.csv, once made
+  let csv = null;        // its logger.csv, once made (null when written to disk)
+  let converted = false; // logger.csv made, in a Blob or on disk
   let answers = 0;       // slices the worker has listed
   let madeSlices = 0;    // slices the worker has made into logger.csv
   let madeCsv = null;    // logger.csv as the worker's last answer gave it
@@ -157,6 +158,7 @@ export function createSession({startWorker, started, progress, listed, allListed
     spare = null;
     wake();  // waits of the last file's passes end
     csv = null;
+    converted = false;
     source = file;
     listedAs = {size: file.size, lastModified: file.lastModified};
     listedAll = false;
@@ -185,11 +187,13 @@ export function createSession({startWorker, started, progress, listed, allListed
         if (!current()) return;
         csv = null;
         writer = null;
+        converted = true;
         finished(null, {name: wrote.name, bytes: wrote.bytes()});
         if (spareAhead) later(() => { spare ??= launch(); }, spareDelayMs);
         return;
       }
       csv = madeCsv;
+      converted = true;
       finished(csv, null);
       if (spareAhead) later(() => { spare ??= launch(); }, spareDelayMs);  // for the next file, once this one is shown
     } catch (error) {
@@ -291,8 +295,8 @@ export function createSession({startWorker, started, progress, listed, allListed
   // converter, and may convert another (given back); one whose file failed
   // ends.
   function release() {
-    if ((csv === null && !failedNow) || !worker) return;
-    if (giveBack && csv !== null && !failedNow) {
+    if ((!converted && !failedNow) || !worker) return;
+    if (giveBack && converted && !failedNow) {
       worker.onmessage = null;
       worker.onerror = null;
       giveBack(worker);

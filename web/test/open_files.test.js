@@ -260,6 +260,10 @@ test("logger.csv goes to the file picked as it is made, each part written before
       assert.equal(a.state, "done");
       assert.equal(a.csv, null, "no Blob kept");
       assert.deepEqual(a.written, {name: "fridge.csv", bytes: 15});
+      // Shown no more, it lets its worker go, as one made into a Blob does.
+      h.files.show(b);
+      assert.equal(worker.onmessage, null, "a's worker let go");
+      assert.equal(worker.terminated, false, "kept to convert another");
     } else {
       // The write failed: said, and the file converted again into a Blob by
       // a worker of its own, the first one's unfinished file left as it was.
