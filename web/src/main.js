@@ -21,7 +21,8 @@
 // dataset.listed is "true" once the recordings of the file shown are listed
 // (logger.csv is made after); #summary holds its console lines; the
 // button #logger-csv saves its logger.csv, #save-all-csv every file's in a
-// zip; #files lists the files open; #chart's data-range the shown x range in seconds ("min
+// zip, #csv-to-disk (where the browser offers a save picker) picks the file
+// the next file's logger.csv is written to as it is made; #files lists the files open; #chart's data-range the shown x range in seconds ("min
 // max"), data-axis "clock" or "elapsed", data-points the number of samples
 // plotted; #readout and #statistics hold their values in dd[data-field].
 // window.logger2csvPage offers select(anchor, focus) (the run between),
