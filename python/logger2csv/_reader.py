@@ -5,13 +5,15 @@ recordings listed and their rows filled by the library (_arrays), and the
 frames made (_frames), whole or a chunk at a time (_chunks).
 """
 
+import os
+
 import numpy as np
 import pandas as pd
 
 from ._arrays import concatenate, fill_rows, list_recordings
 from ._chunks import WINDOW_BLOCKS, LoggerChunks, fill_wanted
 from ._frames import (header_dtype, header_keys, logger_frame, logger_options, recording_codes, recordings_frame,
-                      value_dtype, zone_of)
+                      typed, value_dtype, zone_of)
 from ._notes import note_unshown
 from ._sources import Source, check_openable, expanded_path, is_path
 
@@ -22,6 +24,12 @@ def _count(value, argument, least):
     if isinstance(value, bool) or not isinstance(value, (int, np.integer)) or value < least:
         raise ValueError(f"logger2csv: {argument} must be a whole number of rows from {least}, not {value!r}")
     return int(value)
+
+
+def _array(column):
+    """A column's values as read_logger() makes them: a numpy array, or
+    pandas' array for a dtype of its own (category, a time zone's)."""
+    return column.to_numpy() if isinstance(column.dtype, np.dtype) else column.array
 
 
 def read_logger(source, *, columns=None, dtype=None, nrows=None, chunksize=None, tz=None, ambiguous="raise",
@@ -68,18 +76,27 @@ def read_logger(source, *, columns=None, dtype=None, nrows=None, chunksize=None,
         # A path is opened only once the chunks are asked for, so that an
         # iterator never used holds no file; one that cannot be opened says
         # so now, as without chunks.
+        # With nrows alone, the dtypes asked for are those of the rows joined:
+        # frames made a category each would join as their arrays' dtype.
+        made = options if chunksize is not None else options._replace(dtypes={})
         if is_path(source):
             path = expanded_path(source)
             check_openable(path)
-            chunks = LoggerChunks(lambda: Source(path), chunksize or max(nrows, 1), nrows, options)
+            name = os.fsdecode(path)
+            chunks = LoggerChunks(lambda: Source(path), chunksize or max(nrows, 1), nrows, made)
         else:
             opened = Source(source)
-            chunks = LoggerChunks(lambda: opened, chunksize or max(nrows, 1), nrows, options)
+            name = opened.name
+            chunks = LoggerChunks(lambda: opened, chunksize or max(nrows, 1), nrows, made)
         if chunksize is not None:
             return chunks
         with chunks:
             frames = list(chunks)
-        return frames[0] if len(frames) == 1 else pd.concat(frames)
+        rows = frames[0] if len(frames) == 1 else pd.concat(frames)
+        for column, dtype in options.dtypes.items():
+            if column in rows:
+                rows[column] = typed(column, _array(rows[column]), dtype, name)
+        return rows
     with Source(source) as opened:
         data = opened.whole()
         recordings = list_recordings(data, 0)

@@ -265,6 +265,16 @@ def test_other_dtypes_on_request(dtype, column, expected, error):
         assert rows.drop(columns=column).dtypes.equals(plain.drop(columns=column).dtypes)
 
 
+def test_categories_with_nrows_as_without():
+    # The first rows come a few recordings at a time; joined, they keep the
+    # dtypes asked for, as read_csv(nrows=) gives them.
+    dtype = {"value": "category", "recording": "category", "elapsed": "category"}
+    for nrows in (5, 399):
+        rows = logger2csv.read_logger(MANY, dtype=dtype, nrows=nrows)
+        assert {column: str(rows[column].dtype) for column in dtype} == {column: "category" for column in dtype}
+        pd.testing.assert_frame_equal(rows, logger2csv.read_logger(MANY, nrows=nrows).astype(dtype))
+
+
 def test_dtype_arguments_are_checked():
     with pytest.raises(ValueError, match="dtype names 'values', which is no column: recording, header, time, "
                                          "elapsed, value"):
