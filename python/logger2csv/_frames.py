@@ -234,11 +234,22 @@ def clock(times, zone=None, offsets=None):
 
 
 def typed(column, array, dtype, name):
-    """`array` as `dtype`. An integer dtype too small for a value is
-    refused rather than wrapping it."""
+    """`array` as `dtype`. A cast that would change a value is refused with
+    ValueError rather than made: an integer dtype too small for a value (it
+    would wrap), an integer dtype for a value with a fraction (it would be
+    cut off), a time or time span dtype other than the column's own (the
+    frame would hold nanoseconds all the same, or the times cut to the
+    unit)."""
     if isinstance(dtype, np.dtype) and array.dtype == dtype:
         return array
-    if isinstance(dtype, np.dtype) and dtype.kind in "iu" and array.dtype.kind in "iu" \
+    if isinstance(dtype, np.dtype) and dtype.kind in "mM":
+        raise ValueError(f"logger2csv: {name}: the {column} column cannot be {dtype}: it is {array.dtype}")
+    if isinstance(dtype, np.dtype) and dtype.kind in "iu" and array.dtype.kind == "f" and len(array):
+        broken = np.flatnonzero(np.isnan(array) | (np.floor(array) != array))  # an infinity: see below
+        if len(broken):
+            raise ValueError(f"logger2csv: {name}: the {column} column cannot be {dtype}: "
+                             f"{array[broken[0]]!r} is not whole")
+    if isinstance(dtype, np.dtype) and dtype.kind in "iu" and array.dtype.kind in "iuf" \
             and not np.can_cast(array.dtype, dtype) and len(array):
         low, high = array.min(), array.max()
         limits = np.iinfo(dtype)

@@ -5,6 +5,7 @@ gives its console lines, and the clock times follow the file's stamps."""
 import datetime
 import io
 import os
+import re
 import threading
 import warnings
 from concurrent.futures import ThreadPoolExecutor
@@ -273,6 +274,25 @@ def test_categories_with_nrows_as_without():
         rows = logger2csv.read_logger(MANY, dtype=dtype, nrows=nrows)
         assert {column: str(rows[column].dtype) for column in dtype} == {column: "category" for column in dtype}
         pd.testing.assert_frame_equal(rows, logger2csv.read_logger(MANY, nrows=nrows).astype(dtype))
+
+
+def test_dtypes_that_would_change_values_are_refused():
+    # A fraction cut off, or a clock time in another unit than asked for,
+    # would change the values without a word.
+    sevenths = bytearray(recording(count=7, samples=range(7)) * 30)  # 60 s / 7 apart
+    refused = [({"elapsed": "int64"}, "the elapsed column cannot be int64: 8.571428571428571 is not whole"),
+               ({"elapsed": "uint8"}, "the elapsed column cannot be uint8: 8.571428571428571 is not whole"),
+               ({"time": "datetime64[s]"}, "the time column cannot be datetime64[s]: it is datetime64[ns]"),
+               ({"time": "datetime64[ms]"}, "the time column cannot be datetime64[ms]: it is datetime64[ns]")]
+    for dtype, error in refused:
+        for nrows in (None, 100):
+            with pytest.raises(ValueError, match=re.escape(error)):
+                logger2csv.read_logger(sevenths, dtype=dtype, nrows=nrows)
+    # Whole seconds are whole numbers.
+    seconds = bytearray(recording(count=3, samples=[1, 2, 3], stop=stamp(0x14, 0x01, 0x13, 0x09, 0x30, 0x07)))
+    rows = logger2csv.read_logger(seconds, dtype={"elapsed": "int64", "time": "datetime64[ns]"})
+    assert rows["elapsed"].dtype == np.int64 and rows["elapsed"].tolist() == [0, 1, 2]
+    assert rows["time"].dtype == "M8[ns]"
 
 
 def test_dtype_arguments_are_checked():
