@@ -13,7 +13,8 @@ Never a stale result, nor rows of two versions of a file: a file's size and
 modification time when the frame is made are part of its tasks' names, so
 that a frame made after a change reads the file anew whatever an earlier
 frame persisted. A frame made before the change reads a whole file as it is
-when read (a logger appends to its file), unless it has become shorter; a
+when read, up to its size at that moment (a logger appends to its file),
+unless it has become shorter; a
 file read in pieces, by several tasks, must be as it was when the frame was
 made, and each task checks that before and after it reads.
 """
@@ -111,17 +112,59 @@ def _check_unchanged(path, file, version):
         raise _changed(path, version, status, "changed")
 
 
-# A whole file that a writer changes while it is read is read again, up to
-# this many times in all.
+# A whole file rewritten in place while it is read is read again, up to this
+# many times in all.
 _WHOLE_READS = 3
 
 
+class _NamedBytes(bytearray):
+    """A file's bytes, read into memory once and named by its path for the
+    reader's messages and warnings."""
+
+    name = None
+
+
+def _read_prefix(file, size, name):
+    """The first `size` bytes of `file`, and how many it had of them."""
+    data = _NamedBytes(size)
+    data.name = name
+    got = 0
+    with memoryview(data) as view:
+        while got < size:
+            n = file.readinto(view[got:])
+            if not n:
+                break
+            got += n
+    return data, got
+
+
+def _ends_as_read(file, data):
+    """Whether the first and the last whole block of `data`, read from the
+    start of `file`, are still in the file as read."""
+    whole = len(data) // BLOCK_SIZE * BLOCK_SIZE
+    for at in {0, max(whole - BLOCK_SIZE, 0)}:
+        file.seek(at)
+        if file.read(min(BLOCK_SIZE, whole - at)) != data[at:at + min(BLOCK_SIZE, whole - at)]:
+            return False
+    return True
+
+
 def _read_whole(path, version, read):
-    """read(file) of the file as it is now, whole and of one version: one that
-    has grown or been rewritten since the frame was made (a logger appends to
-    its file) is read anew; one that has become shorter, or is no longer a
-    regular file, raises FileChangedError. A change while it is read (its size
-    or time then differ from before) makes it read again."""
+    """read() of the file's bytes up to the size it has when it is opened,
+    named by its path: one version of it, as it is now. A file that has grown
+    or been rewritten since the frame was made (a logger appends to its file)
+    is read as it is then; one that has become shorter, or is no longer a
+    regular file, raises FileChangedError.
+
+    A logger that appends while the file is read makes it longer, and the
+    bytes read, up to the size at opening, are what the file was then: one
+    version, however often it appends. A change while it is read that leaves
+    the file as long as at opening, or leaves the first or the last whole
+    block read otherwise than read, is a rewrite in place: the file is read
+    again, and raises FileChangedError when that is so each time. Shorter
+    after the read raises at once. (Only those two blocks are read again:
+    a rewrite that makes the file longer and leaves both as they were is
+    taken for an append.)"""
     for _ in range(_WHOLE_READS):
         with _open(path) as file:
             status = os.fstat(file.fileno())
@@ -129,11 +172,17 @@ def _read_whole(path, version, read):
                 raise _changed(path, version, status, "is no longer a regular file")
             if status.st_size < version[0]:
                 raise _changed(path, version, status, "has become shorter")
-            rows = read(file)
+            data, got = _read_prefix(file, status.st_size, path)
+            rows = read(data) if got == status.st_size else None
             after = os.fstat(file.fileno())
-        if (after.st_size, after.st_mtime_ns) == (status.st_size, status.st_mtime_ns):
-            return rows
-    raise FileChangedError(f"logger2csv: {path} changed while it was read, each of the {_WHOLE_READS} times")
+            if after.st_size < status.st_size or got < status.st_size:
+                raise FileChangedError(f"logger2csv: {path} became shorter while it was read: it had "
+                                       f"{status.st_size} bytes when opened and has {after.st_size}")
+            if (after.st_size, after.st_mtime_ns) == (status.st_size, status.st_mtime_ns):
+                return rows
+            if after.st_size > status.st_size and _ends_as_read(file, data):
+                return rows  # appended to: what was read is the file as it was at opening
+    raise FileChangedError(f"logger2csv: {path} was rewritten while it was read, each of the {_WHOLE_READS} times")
 
 
 class _Named(io.BytesIO):
@@ -304,7 +353,7 @@ class _Piece:
         path, version, zone, first_block, blocks = part
         if blocks is None:
             with _warnings_to_the_client():
-                rows = _read_whole(path, version, lambda file: logger2csv.read_logger(file, tz=zone, **self.options))
+                rows = _read_whole(path, version, lambda data: logger2csv.read_logger(data, tz=zone, **self.options))
         else:
             # Numbered from 0 in the piece: see _renumber().
             piece = _read_blocks(path, version, first_block, blocks)
@@ -361,7 +410,8 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
 
     The files' sizes and modification times are looked up now (a missing file
     raises FileNotFoundError) and name the tasks. A file that has grown or
-    been rewritten since is read whole as it is then; one that has become
+    been rewritten since is read whole as it is then, up to its size when
+    its task opens it (a logger may append meanwhile); one that has become
     shorter raises FileChangedError, as does any change to a file read in
     pieces. A path given twice, or one that is not UTF-8, raises ValueError.
 

@@ -6,6 +6,7 @@ import datetime
 import os
 import pickle
 import re
+import threading
 import time
 import warnings
 
@@ -205,36 +206,99 @@ def test_a_file_changed_since_the_frame_was_made(tmp_path, client):
 
 
 def test_a_file_written_while_it_is_read(tmp_path, monkeypatch):
-    """A whole file that changes while it is read is read again, and refused
-    when it changes each time."""
+    """A whole file is read as it was when opened, however often a logger
+    appends to it meanwhile; one rewritten in place while it is read is read
+    again, and refused when it is rewritten each time; one cut short while it
+    is read is refused."""
     path = tmp_path / "logger.bin"
-    path.write_bytes(EXAMPLE.read_bytes())
     reader = logger2csv.read_logger
     reads = []
 
-    def appending_reader(source, **options):
+    def rewrite(data):
+        path.write_bytes(data)
+        status = os.stat(path)  # the clock's granularity may give the same time
+        os.utime(path, ns=(status.st_atime_ns, status.st_mtime_ns + 1_000_000))
+
+    changes = {
+        "append": lambda data: path.write_bytes(data + recording(count=5, samples=[len(reads)] * 5)),
+        "first block": lambda data: rewrite(bytes([data[0] ^ 0x20]) + data[1:]),  # "logge": no recording
+        "last block": lambda data: rewrite(data[:-256] + recording(count=3, samples=[len(reads)] * 3)),
+        "first block, appended": lambda data: rewrite(bytes([data[0] ^ 0x20]) + data[1:] + recording(count=2)),
+        "last block, appended": lambda data: rewrite(data[:-256] + recording(count=3) + recording(count=2)),
+        "a sample": lambda data: rewrite(data[:40] + bytes([data[40] ^ 1]) + data[41:]),
+        "cut short": lambda data: path.write_bytes(data[:-256]),
+    }
+
+    def changing_reader(source, **options):
         rows = reader(source, **options)
+        if getattr(source, "name", None) != str(path):  # the frame's empty meta
+            return rows
         reads.append(len(rows))
-        if len(reads) <= appends:
-            with open(path, "ab") as file:
-                file.write(recording(count=5, samples=[len(reads)] * 5))
+        if len(reads) <= times:
+            changes[change](path.read_bytes())
         return rows
 
-    monkeypatch.setattr(logger2csv, "read_logger", appending_reader)
-    for appends in (1, 2):
-        rows = logger2csv.dask.read_loggers([str(path)])
-        first = len(reader(str(path)))
-        reads.clear()
-        result = synchronously(rows)
-        assert reads == [first + 5 * k for k in range(appends + 1)]
-        same_frame(result, [str(path)])
-        assert len(result) == first + 5 * appends
-    appends = 3
+    monkeypatch.setattr(logger2csv, "read_logger", changing_reader)
+    for change in changes:
+        for times in (1, 2, 3, 10):
+            path.write_bytes(EXAMPLE.read_bytes())
+            rows = logger2csv.dask.read_loggers([str(path)])
+            first = reader(str(path))
+            reads.clear()
+            if change == "cut short":
+                with pytest.raises(logger2csv.dask.FileChangedError,
+                                   match=re.escape(f"{path} became shorter while it was read: it had 1792 bytes "
+                                                   "when opened and has 1536")):
+                    synchronously(rows)
+                assert len(reads) == 1
+            elif change == "append":
+                # The rows of the file as it was when opened: one read.
+                result = synchronously(rows).drop(columns="file")
+                assert reads == [len(first)]
+                pd.testing.assert_frame_equal(result, first)
+            elif times < 3:
+                # Rewritten in place: read again, and the rows are of the file
+                # as it was at the read that found no change.
+                result = synchronously(rows)
+                assert len(reads) == times + 1
+                same_frame(result, [str(path)])
+            else:
+                with pytest.raises(logger2csv.dask.FileChangedError,
+                                   match=re.escape(f"{path} was rewritten while it was read, each of the 3 times")):
+                    synchronously(rows)
+                assert len(reads) == 3
+
+
+def test_a_file_a_logger_appends_to_often(tmp_path):
+    """A logger that appends a block every few milliseconds to a file of
+    some megabytes: each read gives the rows of the file as it was at some
+    moment, never an error."""
+    path = tmp_path / "logger.bin"
+    blocks = [recording(header=b"LoggeFAST-%03d" % (k % 7), count=4, samples=[k % 100] * 4) for k in range(30000)]
+    path.write_bytes(b"".join(blocks[:8000]))  # 2 MB
     rows = logger2csv.dask.read_loggers([str(path)])
-    reads.clear()
-    with pytest.raises(logger2csv.dask.FileChangedError, match=re.escape(str(path)) + " changed while it was read"):
-        synchronously(rows)
-    assert len(reads) == 3
+    stop = threading.Event()
+
+    def append():
+        with open(path, "ab", buffering=0) as file:
+            for block in blocks[8000:]:
+                if stop.is_set():
+                    return
+                file.write(block)
+                time.sleep(0.001)
+
+    writer = threading.Thread(target=append)
+    writer.start()
+    try:
+        results = [synchronously(rows) for _ in range(5)]
+    finally:
+        stop.set()
+        writer.join()
+    everything = logger2csv.read_logger(path)
+    for result in results:
+        assert len(result) % 4 == 0 and len(result) >= 8000 * 4
+        pd.testing.assert_frame_equal(result.drop(columns="file").reset_index(drop=True),
+                                      everything.iloc[:len(result)], check_categorical=False)
 
 
 def test_files_that_are_gone(tmp_path, client):
