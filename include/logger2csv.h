@@ -193,8 +193,12 @@ LOGGER2CSV_API int logger2csv_list_file_ex(const char* path, logger2csv_recordin
  * logger2csv_list(). `*rows` (if not NULL) is set to the rows written.
  * Returns LOGGER2CSV_OK; LOGGER2CSV_ERROR_RANGE when a recording's block
  * does not lie within the data, or LOGGER2CSV_ERROR_CHANGED when it is no
- * longer a recording with as many rows as listed (no row of it is written:
- * the arrays never get more rows than the listing states), the rows before
+ * longer the recording listed: every field but `block` is compared with what
+ * the block describes now (header, stamps, count...), so a recording
+ * rewritten in place by another, even of as many rows, is found; one whose
+ * samples alone differ, under the same header, stamps and count, cannot be
+ * told from the listing. No row of it is written (the arrays never get more
+ * rows than the listing states), the rows before
  * it written either way; or LOGGER2CSV_ERROR_ARGUMENT when `recordings` is
  * NULL and n is not 0, or n is 2^31 or more. Calls on different parts of
  * the arrays may run at once on several threads. */

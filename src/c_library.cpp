@@ -66,11 +66,23 @@ std::size_t list_blocks(std::span<const std::uint8_t> bytes, std::uint64_t first
   return found;
 }
 
-// Whether a block is still the recording listed, with as many rows: the
-// caller sized its arrays by the listing, and a file rewritten since, or other
-// data, must not make more rows than that.
+// Whether a block is still the recording listed: the same header, stamps and
+// count, so that every field of the listing (the block's number aside) is as
+// the block describes itself now. The caller sized its arrays by the listing,
+// and a file rewritten since must give neither more rows than that nor the
+// rows of another recording under the listed one's description. Only what the
+// listing holds can be compared: a block rewritten with other sample values
+// under the same header, stamps and count is taken as the one listed.
 bool still_listed(block_bytes block, const logger2csv_recording& listed) noexcept {
-  return is_recording(block) && row_count(block) == listed.samples;
+  if (!is_recording(block)) return false;
+  logger2csv_recording now;
+  describe(now, block, listed.block);
+  // From the start time to the stop text: everything but the block number
+  // and the reserved byte.
+  constexpr std::size_t compared_from = offsetof(logger2csv_recording, start_time);
+  constexpr std::size_t compared_to = offsetof(logger2csv_recording, reserved);
+  return std::memcmp(reinterpret_cast<const char*>(&now) + compared_from,
+                     reinterpret_cast<const char*>(&listed) + compared_from, compared_to - compared_from) == 0;
 }
 
 // One recording's rows into the arrays at `row`, which advance past them.

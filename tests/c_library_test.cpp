@@ -236,6 +236,58 @@ TEST(CLibrary, ErrorsOfTheBufferFunctions) {
   EXPECT_EQ(written, 0U);
 }
 
+// A block rewritten in place by another recording of as many samples: the
+// rows would fit the caller's arrays, but they are not the listed
+// recording's. Any field of the listing but the block number tells it.
+TEST(CLibrary, ARecordingRewrittenWithTheSameCountIsChanged) {
+  const temp_dir dir;
+  const std::string path = (dir.path / "logger.bin").string();
+  const auto file = field_recordings(40, 11);
+  const auto listed = list_all(file);
+  const std::size_t at = static_cast<std::size_t>(listed[7].block) * block_size;
+  const auto next_bcd = [](std::uint8_t digits) { return static_cast<std::uint8_t>(digits == 0x00 ? 0x01 : 0x00); };
+  struct change {
+    const char* what;
+    std::size_t offset;
+    std::uint8_t (*to)(std::uint8_t);
+  };
+  const change changes[] = {
+      {"a header character", header_offset + 7,
+       [](std::uint8_t c) { return static_cast<std::uint8_t>(c == 'X' ? 'Y' : 'X'); }},
+      {"the start's seconds", start_stamp_offset + stamp_seconds, +next_bcd},
+      {"the start's year", start_stamp_offset + stamp_year,
+       [](std::uint8_t y) { return static_cast<std::uint8_t>(y == 0x19 ? 0x20 : 0x19); }},
+      {"the stop's minutes", stop_stamp_offset + stamp_minutes, +next_bcd},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    auto rewritten = file;
+    rewritten[at + c.offset] = c.to(rewritten[at + c.offset]);
+    ASSERT_EQ(list_all(rewritten)[7].samples, listed[7].samples);  // the same count: it would fit
+    std::vector<double> elapsed(total_rows(listed), -7.0);
+    std::size_t written = 99;
+    EXPECT_EQ(logger2csv_rows(rewritten.data(), rewritten.size(), 0, listed.data(), listed.size(), elapsed.data(),
+                              nullptr, nullptr, nullptr, &written),
+              LOGGER2CSV_ERROR_CHANGED);
+    std::size_t before = 0;
+    for (std::size_t k = 0; k < 7; ++k) before += listed[k].samples;
+    EXPECT_EQ(written, before);
+    EXPECT_EQ(elapsed[before], -7.0);
+    write_file(path, std::string(rewritten.begin(), rewritten.end()));
+    EXPECT_EQ(logger2csv_rows_file(path.c_str(), listed.data(), listed.size(), elapsed.data(), nullptr, nullptr,
+                                   nullptr, &written),
+              LOGGER2CSV_ERROR_CHANGED);
+    EXPECT_EQ(written, before);
+  }
+  // Unchanged, the listing reads as before, from the bytes and from the file.
+  write_file(path, std::string(file.begin(), file.end()));
+  std::vector<double> elapsed(total_rows(listed));
+  EXPECT_EQ(logger2csv_rows_file(path.c_str(), listed.data(), listed.size(), elapsed.data(), nullptr, nullptr, nullptr,
+                                 nullptr),
+            LOGGER2CSV_OK);
+  EXPECT_EQ(elapsed, rows_of(file, listed).elapsed);
+}
+
 TEST(CLibrary, FilesAsTheirBytes) {
   const temp_dir dir;
   const auto file = varied_file();
