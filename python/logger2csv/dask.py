@@ -65,10 +65,21 @@ def _paths(paths_or_glob):
         if not paths:
             raise ValueError("logger2csv: no files given")
     seen = set()
+    files = {}  # (device, inode) of each path that names a file: one file may have several spellings
     for path in paths:
         if path in seen:
             raise ValueError(f"logger2csv: {path} is given more than once; its rows would be read twice")
         seen.add(path)
+        try:
+            status = os.stat(path)
+        except OSError:  # said when the file is looked up, with the others
+            status = None
+        if status is not None and status.st_ino != 0:  # 0: a file system without inode numbers
+            identity = (status.st_dev, status.st_ino)
+            if identity in files:
+                raise ValueError(f"logger2csv: {files[identity]} and {path} are the same file; its rows would be "
+                                 "read twice")
+            files[identity] = path
         # os.fsdecode() keeps the bytes of a name that is not UTF-8 as lone
         # surrogates, which the file column would then carry into every
         # CSV, Parquet file or print of it that cannot encode them.
@@ -413,7 +424,9 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
     been rewritten since is read whole as it is then, up to its size when
     its task opens it (a logger may append meanwhile); one that has become
     shorter raises FileChangedError, as does any change to a file read in
-    pieces. A path given twice, or one that is not UTF-8, raises ValueError.
+    pieces. A file given twice (by one path, or by two that name it, such as
+    "st/logger.bin" and "./st/logger.bin" or a hard link), or a path that is
+    not UTF-8, raises ValueError.
 
     The `file` categories are unknown until computed: each partition's frame
     has only its own file's path among them. `.cat.as_known()` gives every

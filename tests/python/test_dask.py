@@ -466,7 +466,7 @@ def test_warnings_in_a_worker_reach_the_client(loggers, client):
     assert all(issubclass(w.category, UserWarning) for w in caught if " rows" in str(w.message))
 
 
-def test_arguments(tmp_path):
+def test_arguments(tmp_path, monkeypatch):
     with pytest.raises(FileNotFoundError, match=r"no file matches .*nothing-\*\.bin"):
         logger2csv.dask.read_loggers(str(tmp_path / "nothing-*.bin"))
     with pytest.raises(ValueError, match="no files given"):
@@ -475,6 +475,15 @@ def test_arguments(tmp_path):
         logger2csv.dask.read_loggers([str(EXAMPLE)], blocks_per_partition=0)
     with pytest.raises(ValueError, match=r"logger\.bin is given more than once"):
         logger2csv.dask.read_loggers([str(EXAMPLE), str(tmp_path / "x.bin"), str(EXAMPLE)])
+    # One file by two spellings, or by a hard link.
+    (tmp_path / "st").mkdir()
+    (tmp_path / "st" / "logger.bin").write_bytes(EXAMPLE.read_bytes())
+    os.link(tmp_path / "st" / "logger.bin", tmp_path / "linked.bin")
+    monkeypatch.chdir(tmp_path)
+    for other in ("./st/logger.bin", "st/../st/logger.bin", str(tmp_path / "st" / "logger.bin"), "linked.bin"):
+        with pytest.raises(ValueError, match=re.escape(f"st/logger.bin and {other} are the same file; its rows "
+                                                       "would be read twice")):
+            logger2csv.dask.read_loggers(["st/logger.bin", other])
 
 
 def test_a_path_that_is_not_utf8(tmp_path):
