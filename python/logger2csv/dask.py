@@ -39,7 +39,7 @@ import pandas as pd
 
 import logger2csv
 
-from . import _library
+from . import _library, _notes
 from ._library import BLOCK_SIZE
 
 __all__ = ["read_loggers", "FileChangedError"]
@@ -368,7 +368,7 @@ class _Piece:
         else:
             # Numbered from 0 in the piece: see _renumber().
             piece = _read_blocks(path, version, first_block, blocks)
-            with _warnings_to_the_client():
+            with _warnings_to_the_client(), _notes.reading_a_piece():
                 rows = logger2csv.read_logger(piece, tz=zone, **self.options)
         if self.utc:
             rows["time"] = rows["time"].dt.tz_convert("UTC")
@@ -393,13 +393,33 @@ def _offsets(counts, starts):
     return offsets
 
 
-def _renumber(rows, offsets, partition_info=None):
+class _Renumber:
     """A piece's recordings numbered as read_logger() of the whole file
-    numbers them."""
-    before = offsets[partition_info["number"]]
-    if before:
-        rows = rows.assign(recording=rows["recording"] + np.int32(before))
-    return rows
+    numbers them; and for the last piece of a file, the warning of a file
+    that holds no recording, which its pieces do not give (a piece of erased
+    blocks between recordings is no news). `lasts` has for each partition
+    None, or (path, version, first_block, blocks) for the last piece of a
+    file read in pieces."""
+
+    def __init__(self, lasts):
+        self.lasts = lasts
+
+    def __dask_tokenize__(self):  # equal frames share their tasks
+        return type(self).__name__, self.lasts
+
+    def __call__(self, rows, offsets, partition_info=None):
+        number = partition_info["number"]
+        before = offsets[number]
+        if before:
+            rows = rows.assign(recording=rows["recording"] + np.int32(before))
+        last = self.lasts[number]
+        # No recording before the last piece and no row in it: count its
+        # recordings (those without samples have no rows).
+        if last is not None and not before and not len(rows) and not _count_recordings(*last):
+            path, version = last[:2]
+            with _warnings_to_the_client():
+                _notes.note_no_recording(path, version[0])
+        return rows
 
 
 def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="raise", blocks_per_partition=None):
@@ -468,4 +488,6 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
     counts = [dask.delayed(_count_recordings, pure=True)(path, version, first, blocks)
               for path, version, _, first, blocks in followed]
     offsets = dask.delayed(_offsets, pure=True)(counts, [part[3] == 0 for part in parts])
-    return rows.map_partitions(_renumber, offsets, meta=meta, align_dataframes=False, enforce_metadata=False)
+    lasts = [(path, version, first, blocks) if blocks is not None and (after is None or after[3] == 0) else None
+             for (path, version, _, first, blocks), after in zip(parts, parts[1:] + [None])]
+    return rows.map_partitions(_Renumber(lasts), offsets, meta=meta, align_dataframes=False, enforce_metadata=False)

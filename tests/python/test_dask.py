@@ -404,20 +404,28 @@ def test_warnings_name_the_file(tmp_path):
     expected = {
         None: [f"{noise} holds no recording in its 1603 bytes",
                f"the last 67 bytes of {noise} are not a whole block and were ignored"],
-        2: [f"{noise} (blocks 0 to 1) holds no recording in its 512 bytes",
-            f"{noise} (blocks 2 to 3) holds no recording in its 512 bytes",
-            f"{noise} (blocks 4 to 5) holds no recording in its 579 bytes",
+        # Whether the file holds a recording is the whole file's to say.
+        2: [f"{noise} holds no recording in its 1603 bytes",
             f"the last 67 bytes of {noise} (blocks 4 to 5) are not a whole block and were ignored"],
     }
+    # Recordings with erased blocks between (and the recordings without
+    # samples of a logger with nothing logged): pieces of erased blocks
+    # alone are no news, as the whole file is none.
+    erased = tmp_path / "erased.bin"
+    erased.write_bytes(recording(count=3) + b"\xff" * 256 * 5 + recording(count=2) + b"\xff" * 256 * 4)
+    empty = tmp_path / "empty.bin"
+    empty.write_bytes(b"\xff" * 256 * 3 + recording(count=0) + b"\xff" * 256 * 3)
     for blocks_per_partition, messages in expected.items():
-        rows = logger2csv.dask.read_loggers([str(noise)], blocks_per_partition=blocks_per_partition)
-        with warnings.catch_warnings(record=True) as given:
-            warnings.simplefilter("always")
-            synchronously(rows)
-        # Dask may add warnings of its own (a client left active by another
-        # test, say); the reader's are the package's own category.
-        ours = [str(warning.message) for warning in given if issubclass(warning.category, logger2csv.Logger2csvWarning)]
-        assert sorted(ours) == sorted(messages)
+        for paths in ([str(noise)], [str(erased), str(noise), str(empty)]):
+            rows = logger2csv.dask.read_loggers(paths, blocks_per_partition=blocks_per_partition)
+            with warnings.catch_warnings(record=True) as given:
+                warnings.simplefilter("always")
+                synchronously(rows)
+            # Dask may add warnings of its own (a client left active by
+            # another test, say); the reader's are the package's own category.
+            ours = [str(warning.message) for warning in given
+                    if issubclass(warning.category, logger2csv.Logger2csvWarning)]
+            assert sorted(ours) == sorted(messages)
 
 
 def _warning_reader():
