@@ -198,8 +198,8 @@ bool empty_unless_input(int fd, int input) noexcept {
 bool is_named_file(file_handle stream, const char* name) noexcept {
   file_identity streamed;
   if (stream.fd < 0 || !identify(stream.fd, streamed) || !S_ISREG(streamed.status.st_mode)) return false;
-  // Opened without asking to read, so that neither a FIFO nor a device under
-  // that name is disturbed, and only to learn what it is.
+    // Opened without asking to read, so that neither a FIFO nor a device under
+    // that name is disturbed, and only to learn what it is.
 #ifdef O_PATH
   const int fd = open_retrying(name, O_PATH);
 #else

@@ -220,11 +220,10 @@ file_handle copy_of_standard(DWORD which) noexcept {
   const DWORD type = ::GetFileType(copy);
   BY_HANDLE_FILE_INFORMATION information;
   DWORD put = 0;
-  const bool no_stream =
-      (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) ||
-      (type == FILE_TYPE_DISK && ::GetFileInformationByHandle(copy, &information) &&
-       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) ||
-      (type == FILE_TYPE_CHAR && !::WriteFile(copy, "", 0, &put, nullptr));
+  const bool no_stream = (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) ||
+                         (type == FILE_TYPE_DISK && ::GetFileInformationByHandle(copy, &information) &&
+                          (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) ||
+                         (type == FILE_TYPE_CHAR && !::WriteFile(copy, "", 0, &put, nullptr));
   if (no_stream) {
     ::CloseHandle(copy);
     return {};

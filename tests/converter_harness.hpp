@@ -53,8 +53,8 @@ struct run_options {
   console mode = console::pipe;
   std::vector<int> missing_streams{};  // of 0 (input), 1 (output), 2 (error)
   missing_stream how_missing = missing_stream::closed;
-  std::intptr_t stale_value = 0;           // the handle value a `stale` stream is given
-  std::vector<std::string> environment{};  // NAME=value, added to the test's own
+  std::intptr_t stale_value = 0;            // the handle value a `stale` stream is given
+  std::vector<std::string> environment{};   // NAME=value, added to the test's own
   std::vector<redirection> redirections{};  // a redirected stream reads as "" in run_result
 };
 

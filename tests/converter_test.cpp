@@ -558,8 +558,8 @@ TEST(Converter, InputThatIsADirectory) {
 TEST(Converter, ArgumentsAreIgnored) {
   temp_dir dir;
   write_file(dir.path / "logger.bin", bytes_of({worked_example}));
-  expect_worked_example_converted(
-      dir, run_converter(dir.path, {"-H", "-o", "other.csv", "other.bin", "--helpful", "--version=1", "-", "--", "/h", "-?"}));
+  expect_worked_example_converted(dir, run_converter(dir.path, {"-H", "-o", "other.csv", "other.bin", "--helpful",
+                                                                "--version=1", "-", "--", "/h", "-?"}));
   EXPECT_FALSE(fs::exists(dir.path / "other.csv"));
 }
 
@@ -702,8 +702,8 @@ struct overlay {
     fs::create_directories(base / "top" / "work");
     populate(*this);
     mounted.add("overlay", merged, "overlay",
-                "lowerdir=" + lower.string() + ",upperdir=" + upper.string() + ",workdir=" +
-                    (base / "top" / "work").string() + (how.xino ? ",xino=on" : ""));
+                "lowerdir=" + lower.string() + ",upperdir=" + upper.string() +
+                    ",workdir=" + (base / "top" / "work").string() + (how.xino ? ",xino=on" : ""));
   }
   bool ready() const { return mounted.refused.empty(); }
 };
@@ -788,7 +788,8 @@ TEST(Converter, OtherFilesOnOtherMountsAreNotLoggerBin) {
     GTEST_SKIP() << "no tmpfs can be mounted here (" << two.refused << ")";
   write_file(base.path / "here" / "logger.bin", bytes_of({worked_example}));
   write_file(base.path / "there" / "results.csv", "an earlier run's rows\r\n");
-  struct stat here{}, there{};
+  struct stat here {
+  }, there{};
   ASSERT_EQ(::stat((base.path / "here" / "logger.bin").c_str(), &here), 0);
   ASSERT_EQ(::stat((base.path / "there" / "results.csv").c_str(), &there), 0);
   if (here.st_ino != there.st_ino) GTEST_SKIP() << "two new tmpfs mounts gave their first files other numbers";
@@ -811,8 +812,8 @@ TEST(Converter, OtherFilesOnOtherMountsAreNotLoggerBin) {
 // devices, with the server's one inode number. A hard link between the
 // mounts' paths is refused; a logger.csv of its own converts.
 TEST(Converter, OneExportMountedTwiceNeverEmptiesLoggerBin) {
-  const run_options twice = with_failing_calls({"LOGGER2CSV_TEST_OTHER_DEVICE=1", "LOGGER2CSV_TEST_FLOCK_ERRNO=" +
-                                                                                      std::to_string(ENOLCK)});
+  const run_options twice =
+      with_failing_calls({"LOGGER2CSV_TEST_OTHER_DEVICE=1", "LOGGER2CSV_TEST_FLOCK_ERRNO=" + std::to_string(ENOLCK)});
   const std::string bin = bytes_of({worked_example, filled_block(0), worked_example});
   temp_dir dir;
   write_file(dir.path / "logger.bin", bin);
@@ -1133,7 +1134,8 @@ TEST(Converter, StandardStreamsThatAreTheFilesAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(run.out, a.out);
     EXPECT_EQ(run.err, a.err);
     EXPECT_TRUE(read_file(dir.path / "logger.bin") == bin) << "logger.bin changed";
-    const bool emptied = std::ranges::any_of(a.to, [](const redirection& r) { return r.file == "logger.csv" && !r.append; });
+    const bool emptied =
+        std::ranges::any_of(a.to, [](const redirection& r) { return r.file == "logger.csv" && !r.append; });
     EXPECT_EQ(read_file(dir.path / "logger.csv"), emptied ? "" : earlier_csv);
   }
 

@@ -191,7 +191,8 @@ int fstat64(int fd, struct stat64* status) {
   const int result = next(fd, status);
   if (result == 0 && size_from("LOGGER2CSV_TEST_UNSTABLE_INODES") != 0 && is_logger_csv(fd)) status->st_ino ^= 0x5A5A5A;
   if (result == 0 && size_from("LOGGER2CSV_TEST_OTHER_DEVICE") != 0 && is_logger_csv(fd)) status->st_dev ^= 0x2A;
-  if (result == 0 && size_from("LOGGER2CSV_TEST_WHOLE_SECOND_TIMES") != 0 && is_logger_csv(fd)) status->st_mtim.tv_nsec = 0;
+  if (result == 0 && size_from("LOGGER2CSV_TEST_WHOLE_SECOND_TIMES") != 0 && is_logger_csv(fd))
+    status->st_mtim.tv_nsec = 0;
   return result;
 }
 
