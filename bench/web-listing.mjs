@@ -6,20 +6,12 @@
 // Usage: node bench/web-listing.mjs A.wasm B.wasm logger.bin
 //   e.g. build/make_logger_bin field /tmp/field.bin 40000 20261211
 import {readFileSync} from "node:fs";
-import {Converter} from "../web/worker/converter.js";
+import {converterOf} from "../web/test/helpers.js";
 import {listSlice} from "../web/worker/listing.js";
 
 function load(path) {
-  const module = new WebAssembly.Module(readFileSync(path));
-  const imports = {};
-  for (const {module: from, name} of WebAssembly.Module.imports(module)) {
-    imports[from] ??= {};
-    imports[from][name] = () => { throw new Error(`${from}.${name} called`); };
-  }
-  const instance = new WebAssembly.Instance(module, imports);
-  instance.exports._initialize?.();
-  const converter = new Converter(instance.exports);
-  if (!instance.exports.piece_stamp_seconds) converter.stampSeconds = (count) => new Float64Array(2 * count);
+  const converter = converterOf(readFileSync(path));
+  if (!converter.exports.piece_stamp_seconds) converter.stampSeconds = (count) => new Float64Array(2 * count);
   return converter;
 }
 

@@ -80,6 +80,13 @@ export function core() {
     throw new Error(`the page's converter is not built (${wasmPath}): run scripts/build-web first, ` +
       `or name it in LOGGER2CSV_WASM (${error.message})`);
   }
+  coreConverter = converterOf(bytes);
+  return coreConverter;
+}
+
+// A Converter over a build of the page's converter, its imports refused: the
+// conversion calls none of them.
+export function converterOf(bytes) {
   const module = new WebAssembly.Module(bytes);
   const imports = {};
   for (const {module: from, name} of WebAssembly.Module.imports(module)) {
@@ -88,8 +95,7 @@ export function core() {
   }
   const instance = new WebAssembly.Instance(module, imports);
   instance.exports._initialize?.();
-  coreConverter = new Converter(instance.exports);
-  return coreConverter;
+  return new Converter(instance.exports);
 }
 
 // A recording's block: a header, the stamps' bytes, a stated count and
