@@ -8,14 +8,15 @@ pandas, reading the bundled example with no variable of ours set."""
 import base64
 import csv
 import hashlib
-import importlib.util
 import io
 import os
 import pathlib
 import re
+import runpy
 import shutil
 import struct
 import subprocess
+import types
 import zipfile
 
 import pytest
@@ -114,9 +115,8 @@ def test_the_package_loads_the_library_beside_itself_by_its_full_path(wheel, tmp
     with zipfile.ZipFile(wheel) as archive:
         archive.extractall(tmp_path / "site")
     package = tmp_path / "site" / "logger2csv"
-    spec = importlib.util.spec_from_file_location("wheel_locate", package / "_locate.py")
-    locate = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(locate)
+    # The wheel's own module, run from its file, not the one on the path.
+    locate = types.SimpleNamespace(**runpy.run_path(str(package / "_locate.py")))
     platform = "win32" if WINDOWS else "linux"
     assert locate.library_name(platform) == LIBRARY
     path, how = locate.library_file(str(package), {}, platform)
