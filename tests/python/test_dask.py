@@ -293,7 +293,8 @@ def test_a_file_a_logger_appends_to_often(tmp_path):
         results = [synchronously(rows) for _ in range(5)]
     finally:
         stop.set()
-        writer.join()
+        writer.join(timeout=60)
+    assert not writer.is_alive()
     everything = logger2csv.read_logger(path)
     for result in results:
         assert len(result) % 4 == 0 and len(result) >= 8000 * 4

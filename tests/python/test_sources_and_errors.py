@@ -98,7 +98,11 @@ def test_a_path_that_is_a_pipe_is_read(chunksize, tmp_path):
         rows = logger2csv.read_logger(pipe, chunksize=chunksize)
         rows = rows if chunksize is None else joined(list(rows))
     finally:
-        writer.join()
+        writer.join(timeout=60)
+        if writer.is_alive():  # the pipe was never opened for reading: let the writer go
+            os.close(os.open(pipe, os.O_RDONLY | os.O_NONBLOCK))
+            writer.join(timeout=60)
+    assert not writer.is_alive()
     pd.testing.assert_frame_equal(rows, logger2csv.read_logger(memoryview(EXAMPLE_BYTES * 2)))
 
 

@@ -248,26 +248,27 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
     pageChanged();
   }
 
+  // What the page showed of the file shown last.
+  function forgetShown() {
+    summary.textContent = "";
+    saveCsv.hidden = true;
+    csvSize.textContent = "";
+    results.hidden = true;
+    delete body.dataset.listed;
+  }
+
   return {
     renderFiles,
     fileChanged,
     // No file shown: every file was closed.
     cleared() {
-      summary.textContent = "";
-      saveCsv.hidden = true;
-      csvSize.textContent = "";
-      results.hidden = true;
-      delete body.dataset.listed;
+      forgetShown();
       bar.hidden = true;
       say("");
     },
     // A new file: everything of the last one goes.
     started(file) {
-      summary.textContent = "";
-      saveCsv.hidden = true;
-      csvSize.textContent = "";
-      results.hidden = true;
-      delete body.dataset.listed;
+      forgetShown();
       bar.hidden = false;
       bar.max = Math.max(file.size, 1);
       bar.value = 0;
