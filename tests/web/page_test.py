@@ -501,7 +501,9 @@ class PageTest(unittest.TestCase):
         show("logger.bin (2)")
         self.assertEqual(labels(), [["logger.bin", "false"], ["logger.bin (2)", "true"]])
         check_shown("large", 3000)
-        self.wait_for_plot(recordings_in(large)[0]["rows"])
+        # Both files' recordings are listed; the plot stays the first's.
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().listed"), 5 + 3000)
+        self.wait_for_plot(3)
 
         # The folder: every logger.bin beneath it, by its path, in order.
         DRIVER.find_element(By.ID, "logger-folder").send_keys(str(root / "loggers"))
@@ -512,7 +514,8 @@ class PageTest(unittest.TestCase):
         show("loggers/night room/LOGGER.BIN")
         check_shown("night", 3)
         # The report names the file by its label, with its size and digest.
-        self.wait_for_plot(3)
+        DRIVER.execute_script("logger2csvPage.select(5 + 3000, 5 + 3000 + 2)")
+        self.wait_for_plot(9)
         self.assertTrue(DRIVER.execute_script("return logger2csvPage.prepareReport()"))
         report = DRIVER.find_element(By.ID, "report").get_attribute("textContent")
         for expected in ("loggers/night room/LOGGER.BIN", f"{len(night) * 3:,} bytes",
@@ -549,6 +552,116 @@ class PageTest(unittest.TestCase):
                                       ["done", f"done, logger.csv {len(runs['large'][0]):,} bytes"]])
         self.assertEqual(states[2], ["error", "The file could not be read: gone"])
         self.assertEqual(DRIVER.find_element(By.ID, "status").text, "The file could not be read: gone")
+
+    def test_several_loggers_are_listed_under_their_labels_and_plotted_on_one_clock(self):
+        """Two loggers of a folder, side by side in time: the list gives each
+        file's recordings under its label (a group named by it for screen
+        readers), a run chosen with the keys spans both files, the plot puts
+        them on one clock each its own line with the legend naming the file,
+        a clock offset set for one file moves only its times (in the export
+        too, with a file column, whole and byte for byte), the report lists
+        both files, and a file closed takes its recordings out of the list
+        and the plot."""
+        fridge = (block(b"LoggeFRIDGE-1", [40, 41, 42]) +
+                  block(b"LoggeFRIDGE-2", [1, 2, 3, 4, 5, 6], start=stamp(0x14, 0x01, 0x13, 0x10, 0x00, 0x00),
+                        stop=stamp(0x14, 0x01, 0x13, 0x10, 0x00, 0x59)))
+        van = block(b"LoggeVAN-0001", [-5, -6, -7, -8], start=stamp(0x14, 0x01, 0x13, 0x09, 0x30, 0x15),
+                    stop=stamp(0x14, 0x01, 0x13, 0x09, 0x31, 0x14))
+        root = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "loggers"
+        for name, data in (("fridge", fridge), ("van", van)):
+            (root / name).mkdir(parents=True)
+            (root / name / "logger.bin").write_bytes(data)
+        labels = ["loggers/fridge/logger.bin", "loggers/van/logger.bin"]
+
+        def listed():
+            """The list as seen and as a screen reader has it: each visible
+            label's text, and each group's name with its options'
+            [text's first line, position, set size, selected]."""
+            return DRIVER.execute_script("""
+                const shown = (e) => !e.hidden && !e.closest('[hidden]');
+                return [[...document.querySelectorAll('#recordings .file-group')].filter(shown)
+                          .map((l) => [l.textContent, l.getAttribute('aria-hidden')]),
+                        [...document.querySelectorAll('#recordings [role=group]')].filter(shown)
+                          .map((g) => [g.getAttribute('aria-label'),
+                                       [...g.querySelectorAll('[role=option]')].filter(shown)
+                                         .filter((o) => !o.classList.contains('visually-hidden'))
+                                         .map((o) => [o.textContent.split('\\n')[0].split('  ')[0],
+                                                      o.getAttribute('aria-posinset'),
+                                                      o.getAttribute('aria-setsize'),
+                                                      o.getAttribute('aria-selected')])])]""")
+
+        self.open_page()
+        DRIVER.find_element(By.ID, "logger-folder").send_keys(str(root))
+        self.assertEqual(self.convert_waited(), "done")
+        # The first file's first recording is chosen and plotted.
+        self.wait_for_plot(3, "clock")
+        self.assertEqual(listed(), [[[labels[0], "true"], [labels[1], "true"]],
+                                    [[labels[0], [["LoggeFRIDGE-1", "1", "2", "true"],
+                                                  ["LoggeFRIDGE-2", "2", "2", "false"]]],
+                                     [labels[1], [["LoggeVAN-0001", "1", "1", "false"]]]]])
+
+        # A run across the files, by the keys: one clock, a line each.
+        listbox = DRIVER.find_element(By.ID, "recordings")
+        listbox.send_keys(Keys.HOME)
+        listbox.send_keys(Keys.SHIFT + Keys.END)
+        self.wait_for_plot(3 + 6 + 4, "clock")
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().selection.indices"), [0, 1, 2])
+        self.assertEqual(DRIVER.find_element(By.ID, "elapsed-why").text, "")
+        legend = DRIVER.execute_script("return [...document.querySelectorAll('#legend li')].map(l => l.textContent)")
+        self.assertEqual(legend, [f"{labels[0]}: LoggeFRIDGE-1, 2014-01-13 09:30:05",
+                                  f"{labels[1]}: LoggeVAN-0001, 2014-01-13 09:30:15",
+                                  f"{labels[0]}: LoggeFRIDGE-2, 2014-01-13 10:00:00"])
+        self.assertEqual(self.chart_range(), [1389605405.0, 1389607250.0])
+        violations = self.axe_violations()
+        self.assertEqual(violations, [], accessibility.describe(violations))
+
+        # The van's clock an hour behind: its line moves, the fridge's stays.
+        DRIVER.execute_script("[...document.querySelectorAll('#files .file-label')]"
+                              ".find(b => b.textContent === arguments[0]).click()", labels[1])
+        DRIVER.find_element(By.CSS_SELECTOR, "#units summary").click()
+        self.assertEqual(DRIVER.find_element(By.ID, "clock-for").text, labels[1])
+        offset = DRIVER.find_element(By.ID, "clock-offset")
+        offset.clear()
+        offset.send_keys("+1:00")
+        DRIVER.find_element(By.CSS_SELECTOR, "#clock-form button").click()
+        wait_for(lambda: "loggers/van/logger.bin by +1:00" in DRIVER.find_element(By.ID, "chart-note").text, 10,
+                 "the note of the van's offset")
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().plot.parts"
+                                               ".map(p => [p.recording.header, p.times.start])"),
+                         [["LoggeFRIDGE-1", 1389605405], ["LoggeFRIDGE-2", 1389607200],
+                          ["LoggeVAN-0001", 1389605415 + 3600]])
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-selection").click()
+        saved = self.downloaded("LoggeFRIDGE-1-and-2-more.csv")
+        expected = ["file,recording,date_time,elapsed_seconds,value"]
+        for label, data, hours in ((labels[0], fridge, 0), (labels[1], van, 1)):
+            rows = csv_rows(program_run(data)[0])
+            at = 0
+            for recording in recordings_in(data):
+                start = stamp_date(recording["start"]) + datetime.timedelta(hours=hours)
+                for _, elapsed, value in rows[at:at + recording["rows"]]:
+                    expected.append(f"{label},{recording['header']},{clock_text(start, elapsed, 'T')},{elapsed},"
+                                    f"{value}")
+                at += recording["rows"]
+        self.assertEqual(saved.decode(), "\r\n".join(expected) + "\r\n")
+
+        # The report lists both files, each with its size and SHA-256.
+        self.assertTrue(DRIVER.execute_script("return logger2csvPage.prepareReport()"))
+        files = DRIVER.execute_script("return [...document.querySelectorAll('#report table')[0].rows]"
+                                      ".map(r => [...r.cells].map(c => c.textContent))")
+        self.assertEqual(files, [["File", "Size", "SHA-256"],
+                                 [labels[0], f"{len(fridge)} bytes", hashlib.sha256(fridge).hexdigest()],
+                                 [labels[1], f"{len(van)} bytes", hashlib.sha256(van).hexdigest()]])
+        DRIVER.execute_script("document.body.classList.remove('printing-report')")
+
+        # The van closed: its recording leaves the list and the plot; a file
+        # alone is listed without its label, as before.
+        DRIVER.execute_script("document.querySelector('#files li:last-child .file-close').click()")
+        self.wait_for_plot(3 + 6, "clock")
+        self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().selection.indices"), [0, 1])
+        self.assertEqual(listed(), [[], []])
+        self.assertEqual(DRIVER.execute_script("return document.querySelectorAll('#recordings [role=option]:not([hidden])"
+                                               ":not(.visually-hidden)').length"), 2)
 
     def test_a_folder_of_many_small_loggers_converts_and_saves_whole(self):
         """A folder of 200 loggers' files of about 100 KB: every one

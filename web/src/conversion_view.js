@@ -248,18 +248,26 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
     pageChanged();
   }
 
+  let listedAll = 0;  // the recordings listed of every file
+
   // What the page showed of the file shown last.
   function forgetShown() {
     summary.textContent = "";
     saveCsv.hidden = true;
     csvSize.textContent = "";
-    results.hidden = true;
+    results.hidden = listedAll === 0;
     delete body.dataset.listed;
   }
 
   return {
     renderFiles,
     fileChanged,
+    // The files' recordings listed are now `count`: the list, the plot and
+    // the file shown's logger.csv are shown while there are any.
+    listChanged(count) {
+      listedAll = count;
+      results.hidden = count === 0 && saveCsv.hidden;
+    },
     // No file shown: every file was closed.
     cleared() {
       forgetShown();
@@ -287,7 +295,7 @@ export function createConversionView({chosen, states, show, close, saveAll}) {
     // is made. A file of none (empty, or no logger.bin) shows its message
     // alone: an empty list, plot and statistics would only hide it.
     allListed(file, count) {
-      results.hidden = count === 0;
+      results.hidden = count === 0 && listedAll === 0;
       body.dataset.listed = "true";
       say(count > 0 ?
         `${plural(count, "recording")} listed; making logger.csv from ${file.name}…` :

@@ -15,7 +15,7 @@ import {rangeStatistics} from "./statistics.js";
 import {plural} from "./list.js";
 import {firstPart, pointTime, rangeSpanText} from "./plot_text.js";
 import {download} from "./download.js";
-import {compareRecordings, sampleKey} from "./recording_identity.js";
+import {compareRecordings, filesOf, sampleKey} from "./recording_identity.js";
 
 const xlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 const xlsxWidths = [16, 24, 16, 8, 28];
@@ -23,6 +23,7 @@ const unitWidth = 10;  // the unit column's, when units are set
 const fileWidth = 24;  // the file column's, for recordings of several files
 
 async function sha256Text(file) {
+  if (!file) return "not computed here (the file was closed)";
   try {
     const digest = await crypto.subtle.digest("SHA-256", await file.arrayBuffer());
     return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
@@ -33,11 +34,11 @@ async function sha256Text(file) {
 
 // What is shown, from the viewer's calls: plot(), points(), range(),
 // values(), width(), hasChart() and image() (see viewer.js); statistics(),
-// its statistics as shown ([label, value] pairs); file(), the File shown;
-// fileLabel(), its label among the files open (its path in a folder); csv(),
-// its logger.csv (null until made).
+// its statistics as shown ([label, value] pairs); fileOf(label), the File
+// of that label among the files open (its path in a folder, or its name);
+// csv(), the logger.csv of the file shown (null until made).
 export function createExports({plot: shownPlot, points: shownPoints, range: shownRange, values: chartValues,
-  width: chartWidth, hasChart, image, statistics, file, fileLabel = () => file().name, csv}) {
+  width: chartWidth, hasChart, image, statistics, fileOf, csv}) {
   const body = document.body;
   const buttons = document.querySelectorAll(".exports button");
   const report = document.getElementById("report");
@@ -111,12 +112,13 @@ export function createExports({plot: shownPlot, points: shownPoints, range: show
     // Each recording's excursions beyond its own limits, also where the
     // recordings' units differ and the page's figures give none.
     const excursions = recordingExcursions(plot, {from, to});
-    const fileShown = file();
-    // All taken from the page before the file is hashed, while the plot may change.
+    // The files the recordings come from, in the order opened.
+    const files = filesOf(parts.map((part) => part.recording)).map((label) => ({label, file: fileOf(label)}));
+    // All taken from the page before the files are hashed, while the plot may change.
     const data = {
       title: parts.length === 1 ? parts[0].recording.header : `${parts.length} recordings`,
-      fileName: fileLabel(),
-      fileSize: plural(fileShown.size, "byte"),
+      files: files.map(({label, file}) => ({name: label,
+        size: file ? plural(file.size, "byte") : "unknown: the file was closed"})),
       version: document.querySelector("h1 small").textContent,
       made: new Date().toISOString().replace("T", " ").replace(/\.\d+Z$/, " UTC"),
       span: shown ? `${pointTime(plot, shown.first)} to ${pointTime(plot, shown.last)}` : "no samples",
@@ -127,7 +129,7 @@ export function createExports({plot: shownPlot, points: shownPoints, range: show
       excursions: excursions.rows,
       limitsSet: excursions.limited,
     };
-    data.sha256 = await sha256Text(fileShown);
+    for (const [k, {file}] of files.entries()) data.files[k].sha256 = await sha256Text(file);
     fillReport(report, data);
     // The plot is printed only once its image is decoded: a print started
     // before would leave its place empty. One that cannot be decoded leaves

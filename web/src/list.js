@@ -62,17 +62,62 @@ export function listText(recording) {
   return `${recording.header}  (${samples})\n${start} – ${stop}`;
 }
 
+// The rows of a list of recordings in groups, one a file: `counts` the
+// recordings of each (none empty), in order, each group under a row of its
+// file's label when `labelled` (several files open). Recordings are numbered
+// across the groups, as the selection numbers them. Returns {rows (how
+// many), starts (each group's first recording), groupOf(index), rowOf(index),
+// at(row): {group, index}, index -1 for a label's row}.
+export function listLayout(counts, labelled) {
+  const starts = [];
+  let total = 0;
+  for (const count of counts) {
+    starts.push(total);
+    total += count;
+  }
+  const extra = labelled ? 1 : 0;
+  const firstRow = (group) => starts[group] + extra * group;
+  // The last group whose first (recording or row) is at most `value`.
+  const last = (value, first) => {
+    let low = 0, high = starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (first(middle) <= value) low = middle;
+      else high = middle - 1;
+    }
+    return low;
+  };
+  const groupOf = (index) => last(index, (group) => starts[group]);
+  return {
+    rows: total + extra * counts.length,
+    starts,
+    groupOf,
+    rowOf: (index) => index + extra * (groupOf(index) + 1),
+    at(row) {
+      const group = last(row, firstRow);
+      const into = row - firstRow(group) - extra;
+      return {group, index: into < 0 ? -1 : starts[group] + into};
+    },
+  };
+}
+
 // The list's elements in `box` (the listbox) and its `rows` container;
-// `clicked(index, event)` is called for a click on a row. Returns the
-// functions the wiring calls; what they keep is the elements and the
-// measured row height, nothing of the recordings.
+// `clicked(index, event)` is called for a click on a recording's row.
+// Recordings of several files are listed under their files' labels, each
+// file's options in a group named by its label, so that a screen reader says
+// the file on entering its recordings. Returns the functions the wiring
+// calls; what they keep is the elements and the measured row height, nothing
+// of the recordings.
 export function createList(box, rows, clicked) {
   const pool = [];
+  const labelPool = [];
+  const groupPool = [];
   let rowHeight = 0;
   // The focused row when it is scrolled out of view: kept in the document,
   // unseen, so that the listbox's aria-activedescendant always names an
   // element, and the right one (pooled rows change their ids as they scroll).
   let focusRow = null;
+  let focusGroup = null;
 
   // The height of a row as the style sheet makes it; measured once the list
   // is shown (a hidden element measures 0).
@@ -91,10 +136,12 @@ export function createList(box, rows, clicked) {
   }
 
   // Shows the rows in view of `recordings` with `selection` (see
-  // selection.js).
-  function render(recordings, selection) {
-    const shape = geometry(recordings.length);
+  // selection.js), laid out by `layout` (see listLayout()) under the
+  // `labels` of their files when it has labels' rows.
+  function render(recordings, selection, layout = listLayout([recordings.length], false), labels = []) {
+    const shape = geometry(layout.rows);
     if (!shape) return;  // not shown yet
+    const labelled = layout.rows > recordings.length;
     // Read before the rows are written: reading the layout after a write
     // lays the page out again, once for every row.
     const scrollTop = box.scrollTop;
@@ -103,33 +150,82 @@ export function createList(box, rows, clicked) {
     const viewTop = rowsTop(shape, scrollTop);
     const first = Math.floor(viewTop / rowHeight);
     const visible = Math.ceil(viewHeight / rowHeight) + 1;
-    const show = (row, index) => {
+    const top = (row) => `${scrollTop + row * rowHeight - viewTop}px`;
+    // The group element of each file in view, named by its label.
+    const groups = new Map();
+    const groupFor = (group) => {
+      if (!labelled) return rows;
+      if (!groups.has(group)) {
+        const element = groupPool[groups.size] ??= newGroup();
+        element.hidden = false;
+        element.setAttribute("aria-label", labels[group]);
+        groups.set(group, element);
+      }
+      return groups.get(group);
+    };
+    const show = (row, index, at) => {
+      const group = labelled ? layout.groupOf(index) : 0;
+      const count = labelled ? (layout.starts[group + 1] ?? recordings.length) - layout.starts[group] :
+        recordings.length;
       row.dataset.index = String(index);
       row.id = `recording-${index}`;
-      row.style.top = `${scrollTop + index * rowHeight - viewTop}px`;
-      row.setAttribute("aria-posinset", String(index + 1));
-      row.setAttribute("aria-setsize", String(recordings.length));
+      row.style.top = top(at);
+      row.setAttribute("aria-posinset", String(index - layout.starts[group] + 1));
+      row.setAttribute("aria-setsize", String(count));
       row.setAttribute("aria-selected", String(isSelected(selection, index)));
       row.classList.toggle("focus", index === selection.focus);
       row.textContent = listText(recordings[index]);
+      return group;
     };
-    for (let i = 0; i < Math.max(visible, pool.length); i++) {
-      pool[i] ??= newRow();
-      const index = first + i;
-      pool[i].hidden = i >= visible || index >= recordings.length;
-      if (!pool[i].hidden) show(pool[i], index);
+    let options = 0;
+    let labelRows = 0;
+    for (let row = first; row < Math.min(first + visible, layout.rows); row++) {
+      const {group, index} = layout.at(row);
+      if (index < 0) {
+        const label = labelPool[labelRows++] ??= newLabel();
+        label.hidden = false;
+        label.style.top = top(row);
+        label.textContent = labels[group];
+        placeIn(groupFor(group), label);
+      } else {
+        const option = pool[options++] ??= newRow();
+        option.hidden = false;
+        show(option, index, row);
+        placeIn(groupFor(group), option);
+      }
     }
+    for (let i = options; i < pool.length; i++) pool[i].hidden = true;
+    for (let i = labelRows; i < labelPool.length; i++) labelPool[i].hidden = true;
+    for (let i = groups.size; i < groupPool.length; i++) groupPool[i].hidden = true;
     const focus = selection.focus;
-    const away = focus >= 0 && focus < recordings.length && (focus < first || focus >= first + visible);
+    const focusAt = focus >= 0 && focus < recordings.length ? layout.rowOf(focus) : -1;
+    const away = focusAt >= 0 && (focusAt < first || focusAt >= first + visible);
     if (away) {
-      show(focusRow ??= newRow(), focus);
+      focusRow ??= newRow();
+      focusRow.hidden = false;
+      const group = show(focusRow, focus, focusAt);
       focusRow.classList.add("visually-hidden");  // read, not seen
       focusRow.style.top = `${scrollTop}px`;  // and not in the way of scrolling
+      if (labelled) {
+        focusGroup ??= newGroup();
+        focusGroup.hidden = groups.has(group);
+        focusGroup.setAttribute("aria-label", labels[group]);
+        placeIn(groups.get(group) ?? focusGroup, focusRow);
+      } else {
+        placeIn(rows, focusRow);
+      }
     }
     if (focusRow && !away) {
       focusRow.hidden = true;
       focusRow.removeAttribute("id");  // the row in view has it now
+      focusRow.classList.remove("focus");
     }
+    if (focusGroup && (!away || !labelled)) focusGroup.hidden = true;
+  }
+
+  // Rows move between the files' groups as the list scrolls.
+  function placeIn(parent, element) {
+    if (element.parentElement !== parent) parent.append(element);
   }
 
   function newRow() {
@@ -140,11 +236,27 @@ export function createList(box, rows, clicked) {
     return row;
   }
 
-  // Scrolls so that row `index` of `count` is in view.
-  function reveal(index, count) {
+  // A file's label above its recordings: seen, while screen readers hear
+  // it as the name of the group.
+  function newLabel() {
+    const label = document.createElement("div");
+    label.className = "file-group";
+    label.setAttribute("aria-hidden", "true");
+    return label;
+  }
+
+  function newGroup() {
+    const group = document.createElement("div");
+    group.setAttribute("role", "group");
+    rows.append(group);
+    return group;
+  }
+
+  // Scrolls so that row `row` of `count` rows is in view.
+  function reveal(row, count) {
     const shape = geometry(count);
     if (!shape) return;
-    box.scrollTop = scrollTopFor(shape, index, box.scrollTop, box.clientHeight);
+    box.scrollTop = scrollTopFor(shape, row, box.scrollTop, box.clientHeight);
   }
 
   function pageRows() {

@@ -16,6 +16,10 @@ export class ListedRecording {
     this.i = i;
   }
 
+  // The label of its file among those open and that file's place in the
+  // order opened (see recording_identity.js), as the page gave its listing.
+  get file() { return this.listing.file; }
+  get fileOrder() { return this.listing.fileOrder; }
   get offset() { return this.listing.recordings[3 * this.i]; }
   get statedCount() { return this.listing.recordings[3 * this.i + 1]; }
   get rowCount() { return this.listing.recordings[3 * this.i + 2]; }

@@ -1,6 +1,7 @@
 // The page's wiring: takes logger.bin files from the choosers or a drop, has
-// a worker convert each, then lists the recordings of the file shown, plots the selected ones
-// against the logger's clock (or elapsed seconds) with zoom and a readout,
+// a worker convert each, then lists every file's recordings under its label, plots the
+// selected ones (of any files) against the loggers' clocks (or elapsed
+// seconds) with zoom and a readout,
 // and offers logger.csv, the selection as CSV and the plot as PNG for saving.
 // Text from the file is only ever set as text, never parsed as HTML. Each
 // room below owns its concern and its state, and hears of the others only
@@ -18,8 +19,9 @@
 //
 // For tests and users' scripts: document.body.dataset.state is idle,
 // converting, done or error (done once every file open is), and
-// dataset.listed is "true" once the recordings of the file shown are listed
-// (logger.csv is made after); #summary holds its console lines; the
+// dataset.listed is "true" once the recordings of the file shown (the one
+// whose label was chosen last in #files) are listed (logger.csv is made
+// after); #summary holds its console lines; the
 // button #logger-csv saves its logger.csv, #save-all-csv every file's in a
 // zip, #csv-to-disk (where the browser offers a save picker) picks the file
 // the next file's logger.csv is written to as it is made; #files lists the files open; #chart's data-range the shown x range in seconds ("min
@@ -31,7 +33,7 @@
 // made),
 // prepareReport() (fills #report and readies print media to show it alone),
 // receive(message) (as from the shown file's worker) and the state as now():
-// {conversion (the shown file's), plotRequest, replies (rows replies received), spareWarmed
+// {conversion (the shown file's), listed (the recordings listed), plotRequest, replies (rows replies received), spareWarmed
 // (a worker is ready, warmed up, for the next file), selection
 // ({anchor, focus, indices, first, last}), plot, strokes (the chart's
 // series' colours)}.
@@ -67,6 +69,7 @@ const view = createConversionView({
 const panel = createRecordingsPanel({
   chosen: (recordings) => plots.request(recordings),
   clicked: () => viewer.reveal(),
+  labelled: () => files.files().length > 1,
 });
 
 const units = createUnitsPanel({
@@ -78,7 +81,7 @@ const units = createUnitsPanel({
 
 const viewer = createViewer({
   settingOf: (recording) => units.settingFor(recording),
-  clockOffset: () => (files.shown() ? units.clockOffset(files.shown().label) : 0),
+  clockOffset: (label) => (label === undefined ? 0 : units.clockOffset(label)),
   cleared: () => {
     input.reset();
     figures.render();
@@ -106,13 +109,22 @@ const input = createChartInput({...shownPlot, range: viewer.range, setRange: vie
   plotWidth: viewer.plotWidth});
 const figures = createFigures(shownPlot);
 const exportButtons = createExports({...shownPlot, range: viewer.range, values: viewer.values, width: viewer.width,
-  hasChart: viewer.hasChart, image: viewer.image, statistics: () => figures.pairs(), file: () => files.shown()?.file,
-  fileLabel: () => files.shown()?.label,
-  csv: () => files.shown()?.csv ?? null});
+  hasChart: viewer.hasChart, image: viewer.image, statistics: () => figures.pairs(),
+  fileOf: (label) => files.byLabel(label)?.file ?? null, csv: () => files.shown()?.csv ?? null});
 
+// Each file's recordings are read from its file and made into rows by its
+// worker (see open_files.js).
+const fileOf = (recordings) => files.byLabel(recordings[0].file);
 const plots = createPlotRequests({
-  read: async (offsets, signal, recordings) => files.session().readBlocks(recordings, signal),
-  send: (id, offsets, blocks) => files.session()?.requestRows(id, offsets, blocks),
+  read: async (offsets, signal, recordings) => {
+    const open = fileOf(recordings);
+    if (!open) throw new Error(`${recordings[0].file} is no longer open.`);
+    return files.readBlocks(open, recordings, signal);
+  },
+  send: (id, offsets, blocks, recordings) => {
+    const open = fileOf(recordings);
+    if (open) files.requestRows(open, id, offsets, blocks);
+  },
   show: (items, recordings) => viewer.show(items, recordings),
   clear: () => viewer.empty("No recording chosen: click one in the list."),
   fail: (error) => viewer.empty(plotReadFailure(error)),
@@ -121,35 +133,50 @@ const plots = createPlotRequests({
 const files = createOpenFiles({
   startWorker: () => new Worker(workerUrl),
   changed: (open) => view.fileChanged(open),
-  opened: () => view.renderFiles(files.files(), files.shown()),
-  closed: () => view.renderFiles(files.files(), files.shown()),
+  opened: () => {
+    view.renderFiles(files.files(), files.shown());
+    panel.relabel();
+  },
+  closed: () => {
+    view.renderFiles(files.files(), files.shown());
+    view.listChanged(panel.count());
+    panel.relabel();
+  },
+  // Others chosen in their place: nothing of them is listed or plotted.
+  allClosed: () => {
+    plots.reset();
+    panel.clear();
+    viewer.empty();
+    view.listChanged(0);
+  },
   shownChanged: (open) => {
     view.renderFiles(files.files(), open);
-    if (open) return;
+    if (open) {
+      panel.reveal(open.order);
+      units.show();
+      return;
+    }
     plots.reset();
     panel.clear();
     viewer.empty();
     view.cleared();
   },
-  started: (file) => {
-    plots.reset();
-    panel.clear();
-    viewer.empty();
-    view.started(file);
+  listed: (message) => panel.add(message),
+  // The list shown before the file's recordings are put in: a hidden list
+  // is not laid out.
+  allListed: (open) => {
+    view.listChanged(panel.count() + open.count);
+    panel.listed(open.order);
   },
+  unlisted: (open) => panel.remove(open.order),
+  started: (file) => view.started(file),
   progress: (bytes) => view.progress(bytes),
-  listed: (message) => {
-    view.listed(message);
-    panel.add(message);
-  },
-  allListed: (file) => {
-    view.allListed(file, panel.count());
-    panel.shown();
-  },
-  finished: () => view.finished(files.shown(), panel.count()),
+  shownListed: (message) => view.listed(message),
+  shownAllListed: (open) => view.allListed(open.file, open.count),
+  finished: (open) => view.finished(open, open.count),
   failed: (message) => view.failed(message),
-  rows: (message) => plots.receive(message),
-  rowsFailed: (id, error) => plots.failed(id, error),
+  rows: (message, open) => plots.receive(message, open.label),
+  rowsFailed: (id, error, open) => plots.failed(id, error, open.label),
 });
 
 window.logger2csvPage = {
@@ -162,7 +189,8 @@ window.logger2csvPage = {
   prepareReport: exportButtons.prepareReport,
   now: () => {
     const selection = panel.selection();
-    return {conversion: files.session()?.number() ?? 0, plotRequest: plots.newest(), replies: plots.replies(),
+    return {conversion: files.session()?.number() ?? 0, listed: panel.count(), plotRequest: plots.newest(),
+      replies: plots.replies(),
       spareWarmed: files.spareWarmed(), plot: viewer.plot(), strokes: viewer.strokes(),
       selection: {...selection, first: selection.indices[0] ?? -1, last: selection.indices.at(-1) ?? -1}};
   },

@@ -8,9 +8,9 @@
 // Nothing here touches the document: the page is told through the callbacks
 // given to createOpenFiles().
 
-import {createSession, spareDelayMs} from "./session.js";
+import {createSession, spareDelayMs, RowsFailed} from "./session.js";
 import {fileLabels} from "./file_labels.js";
-import {fromWorker, loadMessage} from "./messages.js";
+import {fromWorker, loadMessage, rowsMessage} from "./messages.js";
 
 // Files converted at once, each in a worker of its own: the rest wait. A
 // file converted lets its worker go unless it is shown (its plots are
@@ -35,16 +35,20 @@ export class TooManyFiles extends Error {
 }
 
 // An open file: `label` (its path in the folder, or its name, numbered
-// where names repeat), its `file`, `state` (waiting, converting, done or
+// where names repeat), `order` (its place in the order the files were
+// opened: the page's files are listed and exported in it), its `file`, `state` (waiting, converting, done or
 // error), `message` (the failure, said for people), `csv` (its logger.csv
 // once made, a Blob) or `written` ({name, bytes}: it went to disk; see
 // csv_to_disk.js), `disk` (the file picked for it, if any) and `diskNote`
 // (why it could not go there), `listings` (its slices' listings so far, to list it again
-// when it is shown), `listedAll` and `progress` (bytes).
+// when it is shown), `count` (its recordings listed), `listedAll` and
+// `progress` (bytes).
 class OpenFile {
-  constructor(file, label) {
+  constructor(file, label, order) {
     this.file = file;
     this.label = label;
+    this.order = order;
+    this.count = 0;
     this.state = "waiting";
     this.message = "";
     this.csv = null;
@@ -59,16 +63,30 @@ class OpenFile {
 }
 
 // `startWorker()` makes a worker. For every file the page is told
-// changed(openFile) when its state, progress or logger.csv change, and
-// opened(openFiles) / closed(openFile) as files come and go. For the file
-// shown, the session's callbacks (see createSession()): started(file),
-// progress, listed, allListed, finished, failed, rows and rowsFailed;
-// shownChanged(openFile or null) when another file is shown (its listings
-// are then told again through listed() and allListed()).
-export function createOpenFiles({startWorker, changed, opened, closed, shownChanged, started, progress, listed,
-  allListed, finished, failed, rows, rowsFailed, later = setTimeout}) {
+//   changed(open)        its state, progress or logger.csv changed
+//   opened(opens) / closed(open)  files came or went; allClosed() when all
+//                        went at once (others chosen in their place)
+//   listed(message, open)  a slice's listing (see listing.js), given its
+//                        file's `file` (label) and `fileOrder` (order)
+//   allListed(open)      every recording of the file listed
+//   unlisted(open)       its recordings listed so far go: it is listed again
+//   rows(message, open) / rowsFailed(id, error, open)  the answers to
+//                        requestRows()
+// For the file shown, what the conversion view shows (see createSession()),
+// told again when another is shown: started(file), progress(bytes),
+// shownListed(message), shownAllListed(open), finished(open),
+// failed(text); and shownChanged(open or null) when another file is shown.
+export function createOpenFiles({startWorker, changed, opened, closed, allClosed = () => {}, shownChanged,
+  started, progress, listed, allListed, unlisted = () => {}, shownListed = () => {}, shownAllListed = () => {},
+  finished, failed, rows, rowsFailed, later = setTimeout}) {
   let files = [];
   let shown = null;
+  let opened_ = 0;  // files opened so far: the next one's order
+  // One worker for the plots of the files that let theirs go (see
+  // requestRows()); its requests carry the file's order, which its answers
+  // give back.
+  let plotter = null;
+  let plotterAsked = null;  // {id, open} of its last request
   let spare = null;  // a worker started ahead, its converter loaded while the page is idle
   const warmed = new WeakSet();
   // Workers of files converted whole, let go: each converts another file
@@ -112,19 +130,24 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
         if (isShown(open)) progress(bytes);
       },
       listed: (message) => {
+        message.file = open.label;
+        message.fileOrder = open.order;
+        open.count += message.recordings.length / 3;
         open.listings.push(message);
-        if (isShown(open)) listed(message);
+        listed(message, open);
+        if (isShown(open)) shownListed(message);
       },
       allListed: () => {
         open.listedAll = true;
-        if (isShown(open)) allListed(open.file);
+        allListed(open);
+        if (isShown(open)) shownAllListed(open);
       },
       finished: (csv, written) => {
         open.csv = csv;
         open.written = written;
         open.state = "done";
         changed(open);
-        if (isShown(open)) finished(csv);
+        if (isShown(open)) finished(open);
         else open.session.release();
         next();
       },
@@ -136,14 +159,16 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
         else open.session.release();
         next();
       },
-      rows: (message) => { if (isShown(open)) rows(message); },
-      rowsFailed: (id, error) => { if (isShown(open)) rowsFailed(id, error); },
+      rows: (message) => rows(message, open),
+      rowsFailed: (id, error) => rowsFailed(id, error, open),
       // Converted again, into a Blob: its listings come again.
       diskFailed: (text) => {
         open.diskNote = `${text.replace(/\.$/, "")}. It is made here instead: save it with its button.`;
         open.listings = [];
+        open.count = 0;
         open.listedAll = false;
         open.progress = 0;
+        unlisted(open);
         changed(open);
       },
     });
@@ -177,6 +202,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
     open.session?.close();
     open.session = null;
     files = files.filter((other) => other !== open);
+    unlisted(open);
     closed(open);
     if (isShown(open)) show(files[Math.min(at, files.length - 1)] ?? null);
     next();
@@ -190,11 +216,53 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
     shownChanged(open);
     if (!open) return;
     started(open.file);
-    for (const message of open.listings) listed(message);
+    for (const message of open.listings) shownListed(message);
     if (open.progress) progress(open.progress);
-    if (open.listedAll) allListed(open.file);
-    if (open.state === "done") finished(open.csv);
+    if (open.listedAll) shownAllListed(open);
+    if (open.state === "done") finished(open);
     else if (open.state === "error") failed(open.message);
+  }
+
+  // The plotter's answers, to the file whose order they carry while it is
+  // open; a plotter that ends unasked fails the plot it was making.
+  function plotterWorker() {
+    if (plotter) return plotter;
+    const made = takeWorker();
+    made.onmessage = (event) => {
+      const message = event.data;
+      const open = files.find((other) => other.order === message.conversion);
+      if (!open) return;
+      if (message.type === fromWorker.rows) rows(message, open);
+      else if (message.type === fromWorker.rowsFailed) rowsFailed(message.id, new RowsFailed(message.message), open);
+      else if (message.type === fromWorker.failed) rowsFailed(plotterAsked?.id, new RowsFailed(message.message), open);
+    };
+    made.onerror = (event) => {
+      if (made !== plotter) return;
+      plotter = null;
+      const asked = plotterAsked;
+      if (asked && files.includes(asked.open)) {
+        rowsFailed(asked.id, new RowsFailed(`The converter stopped: ${event.message || "the browser ended it"}`),
+          asked.open);
+      }
+    };
+    plotter = made;
+    return made;
+  }
+
+  // Asks for the rows of `open`'s blocks at `offsets` (`blocks` their bytes,
+  // given over), answered as rows(message, open) with the same `id`: of its
+  // own worker while it has one (converting or shown), else of the plotter,
+  // so that a plot of many files' recordings starts one worker, not one a
+  // file.
+  function requestRows(open, id, offsets, blocks) {
+    if (!open.session) return;
+    if (open.session.working()) {
+      open.session.requestRows(id, offsets, blocks);
+      return;
+    }
+    const {message, transfer} = rowsMessage(open.order, id, offsets, blocks);
+    plotterAsked = {id, open};
+    plotterWorker().postMessage(message, transfer);
   }
 
   spare = launchSpare();
@@ -211,13 +279,12 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
       if (count > mostFilesOpen) throw new TooManyFiles(count);
       if (replace) {
         for (const open of files) open.session?.close();
-        const gone = files;
         files = [];
-        for (const open of gone) closed(open);
+        allClosed();
       }
       const labels = fileLabels(chosen.map(({file, path}) => ({name: file.name, path})),
         files.map((open) => open.label));
-      const added = chosen.map(({file}, k) => new OpenFile(file, labels[k]));
+      const added = chosen.map(({file}, k) => new OpenFile(file, labels[k], opened_++));
       added[0].disk = disk;
       files.push(...added);
       opened(added);
@@ -227,6 +294,12 @@ export function createOpenFiles({startWorker, changed, opened, closed, shownChan
     },
     close,
     show,
+    requestRows,
+    // The blocks of `open` listed as `recordings` (see readListedBlocks()),
+    // read until `signal` aborts.
+    readBlocks: (open, recordings, signal) => open.session.readBlocks(recordings, signal),
+    // The open file of label `label`, or undefined.
+    byLabel: (label) => files.find((open) => open.label === label),
     files: () => files,
     shown: () => shown,
     // The shown file's conversion (see createSession()), or null.

@@ -145,10 +145,22 @@ export function noteText(plot) {
     long.length === 1 ? `1 recording lasts more than a day by its stamps, and is shown so; ${rule}` :
     `${plural(long.length, "recording")} last more than a day by their stamps, and are shown so; ${rule}`;
   const empty = sampleCount(plot) > 0 ? "" : plot.parts.length === 1 ? "It holds no samples." : "They hold no samples.";
-  const shifted = plot.clockOffset && plot.axis === "clock" ?
-    `Times are shifted by ${offsetText(plot.clockOffset)} from the logger's clock, as set for this file; the list ` +
-    "and the caption give its stamps as stored." : "";
-  return [plot.note, multiDay, empty, shifted].filter(Boolean).join(" ");
+  return [plot.note, multiDay, empty, shiftedText(plot)].filter(Boolean).join(" ");
+}
+
+// The files whose times the plot shifts (plot.clockOffsets: each file's
+// label to its offset in seconds), said; "" for none or off the clock.
+function shiftedText(plot) {
+  if (plot.axis !== "clock" || !plot.clockOffsets) return "";
+  const shifted = [...plot.clockOffsets].filter(([, seconds]) => seconds !== 0);
+  if (shifted.length === 0) return "";
+  if (plot.clockOffsets.size === 1) {
+    return `Times are shifted by ${offsetText(shifted[0][1])} from the logger's clock, as set for this file; ` +
+      "the list and the caption give its stamps as stored.";
+  }
+  const each = shifted.map(([label, seconds]) => `${label} by ${offsetText(seconds)}`).join(", ");
+  return `Times are shifted from the loggers' clocks as set for their files: ${each}; the list and the caption ` +
+    "give the stamps as stored.";
 }
 
 // The y axis's name and the limits to shade ({low, high}, or null), from the

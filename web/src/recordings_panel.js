@@ -1,20 +1,23 @@
-// The recordings panel: the recordings listed (ListedRecording, in file
-// order), the selection among them (any recordings, up to maxSelected: see
-// selection.js) with the mouse, touch and keys, and the word on a selection
-// refused or cut short. The one owner of both; the plot is told of each
-// change of the chosen recordings.
+// The recordings panel: the recordings listed (ListedRecording), every open
+// file's under its label in the order the files were opened, each file's in
+// file order; the selection among them (any recordings, of any files, up to
+// maxSelected: see selection.js) with the mouse, touch and keys, and the
+// word on a selection refused or cut short. The one owner of both; the plot
+// is told of each change of the chosen recordings.
 
-import {createList, plural} from "./list.js";
+import {createList, listLayout, plural} from "./list.js";
 import {ListedRecording, numberRows} from "./listing.js";
-import {noSelection, only, extend, toggle, sameIndices, afterKey, afterClick} from "./selection.js";
+import {noSelection, only, extend, toggle, sameIndices, afterKey, afterClick, inserted, removed}
+  from "./selection.js";
 
 // The most recordings plotted at once: about 450,000 points.
 export const maxSelected = 2000;
 
 // `chosen(recordings)` is called when the chosen recordings change (the
 // same chosen again keeps its plot and zoom); `clicked()` after a click on
-// a row, once it is chosen.
-export function createRecordingsPanel({chosen, clicked}) {
+// a row, once it is chosen; `labelled()` says whether files' labels head
+// their recordings (several files open).
+export function createRecordingsPanel({chosen, clicked, labelled = () => false}) {
   const box = document.getElementById("recordings");
   const message = document.getElementById("list-message");
   const chooseSeveral = document.getElementById("choose-several");
@@ -23,13 +26,25 @@ export function createRecordingsPanel({chosen, clicked}) {
       add: event.ctrlKey || event.metaKey || chooseSeveral.checked}, recordings.length, maxSelected));
     clicked();
   });
-  let recordings = [];
-  let rowsListed = 0;  // logger.csv's rows of the recordings listed
+  let recordings = [];   // the recordings listed, the files' one after another
+  let groups = [];       // the files listed, in order: {order, label, count}
+  const listing = new Map();  // files still being listed, by order: {label, recordings, rows}
+  let layout = listLayout([], false);
   let selection = noSelection;
+  // The selection is the page's own, not the user's: the first recording,
+  // chosen as files are listed (in whatever order they finish), and moved to
+  // the first file's when an earlier file is listed later.
+  let automatic = false;
   let renderPending = false;
 
+  function laidOut() {
+    const withRecordings = groups.filter((group) => group.count > 0);
+    layout = listLayout(withRecordings.map((group) => group.count), labelled());
+    layout.labels = withRecordings.map((group) => group.label);
+  }
+
   function render() {
-    list.render(recordings, selection);
+    list.render(recordings, selection, layout, layout.labels);
   }
 
   function scheduleRender() {
@@ -50,7 +65,8 @@ export function createRecordingsPanel({chosen, clicked}) {
     if (next.refused) return;
     const before = selection;
     selection = next;
-    list.reveal(selection.focus, recordings.length);
+    automatic = false;
+    list.reveal(layout.rowOf(selection.focus), layout.rows);
     render();
     box.setAttribute("aria-activedescendant", `recording-${selection.focus}`);
     if (!sameIndices(selection, before)) chosen(selected());
@@ -66,6 +82,28 @@ export function createRecordingsPanel({chosen, clicked}) {
     choose(extend(only(anchor, recordings.length), focus, recordings.length, maxSelected));
   }
 
+  // The first recording of the file listed `order`th, and how many it has.
+  function placeOf(order) {
+    let at = 0;
+    for (const group of groups) {
+      if (group.order === order) return {at, count: group.count};
+      at += group.count;
+    }
+    return null;
+  }
+
+  // Recordings put in or taken out: the same ones stay chosen, and the plot
+  // is told only when a chosen one went.
+  function changed(next) {
+    const kept = next.indices.length === selection.indices.length;
+    selection = next;
+    laidOut();
+    if (selection.focus >= 0) box.setAttribute("aria-activedescendant", `recording-${selection.focus}`);
+    else box.removeAttribute("aria-activedescendant");
+    render();
+    if (!kept) chosen(selected());
+  }
+
   box.addEventListener("scroll", scheduleRender);
   box.addEventListener("keydown", (event) => {
     const next = afterKey(selection, event, recordings.length, list.pageRows(), maxSelected);
@@ -75,27 +113,70 @@ export function createRecordingsPanel({chosen, clicked}) {
   });
 
   return {
-    // A new file: no recordings, none chosen.
+    // No file: no recordings, none chosen.
     clear() {
       recordings = [];
-      rowsListed = 0;
+      groups = [];
+      listing.clear();
+      laidOut();
       selection = noSelection;
+      automatic = false;
       box.removeAttribute("aria-activedescendant");
       message.textContent = "";
       box.scrollTop = 0;
       render();
     },
-    // A slice's listing: its recordings added. The list is shown once
-    // complete (shown()); a hidden list is not laid out again for every
-    // slice.
-    add(listing) {
-      rowsListed = numberRows(listing, rowsListed);
-      for (let i = 0; i < listing.recordings.length / 3; i++) recordings.push(new ListedRecording(listing, i));
+    // A slice's listing (its file's `label` and `fileOrder` given it): its
+    // recordings kept until the file is listed whole (listed()); a hidden
+    // list is not laid out again for every slice.
+    add(slice) {
+      const order = slice.fileOrder;
+      if (!listing.has(order)) listing.set(order, {label: slice.file, recordings: [], rows: 0});
+      const file = listing.get(order);
+      file.rows = numberRows(slice, file.rows);
+      for (let i = 0; i < slice.recordings.length / 3; i++) file.recordings.push(new ListedRecording(slice, i));
     },
-    // Every recording listed: the list shown, with the first chosen.
-    shown() {
+    // Every recording of the file `order` listed: its recordings in the
+    // list, in their file's place, and the list's first chosen when none was
+    // (or the page chose it).
+    listed(order) {
+      const file = listing.get(order) ?? {label: "", recordings: []};
+      listing.delete(order);
+      let place = groups.findIndex((group) => group.order > order);
+      if (place < 0) place = groups.length;
+      const at = groups.slice(0, place).reduce((sum, group) => sum + group.count, 0);
+      groups.splice(place, 0, {order, label: file.label, count: file.recordings.length});
+      // Not spread into push() or splice(): a file's 400,000 recordings
+      // would pass the engines' limit on a call's arguments.
+      if (at === recordings.length) for (const recording of file.recordings) recordings.push(recording);
+      else recordings = recordings.slice(0, at).concat(file.recordings, recordings.slice(at));
+      changed(inserted(selection, at, file.recordings.length));
+      if (file.recordings.length > 0 && (selection.focus < 0 || automatic)) {
+        select(0, 0);
+        automatic = true;
+      }
+    },
+    // The file `order` closed (or listed again): its recordings go, and
+    // are no longer chosen.
+    remove(order) {
+      listing.delete(order);
+      const place = placeOf(order);
+      if (!place) return;
+      const total = recordings.length;
+      recordings.splice(place.at, place.count);
+      groups = groups.filter((group) => group.order !== order);
+      changed(removed(selection, place.at, place.count, total));
+    },
+    // The labels head the recordings or not (files opened or closed).
+    relabel() {
+      laidOut();
       render();
-      if (recordings.length > 0) select(0, 0);
+    },
+    // The file `order`'s recordings scrolled into view.
+    reveal(order) {
+      const place = placeOf(order);
+      if (place && place.count > 0) list.reveal(layout.rowOf(place.at) - (labelled() ? 1 : 0), layout.rows);
+      render();
     },
     count: () => recordings.length,
     select,

@@ -9,9 +9,10 @@ import {valueText, formulaText, isTemperature, unitName} from "./units.js";
 import {numberText} from "./statistics.js";
 import {commonSetting, excursionCells} from "./plot_text.js";
 import {sentence} from "./list.js";
+import {compareRecordings, filesOf} from "./recording_identity.js";
 
-function byOffset(parts) {
-  return [...parts].sort((a, b) => a.recording.offset - b.recording.offset);
+function inFileOrder(parts) {
+  return [...parts].sort((a, b) => compareRecordings(a.recording, b.recording));
 }
 
 const hasLimit = (setting) => Boolean(setting && (setting.low !== null || setting.high !== null));
@@ -39,10 +40,14 @@ function settingSentences(setting) {
 export const recordingColumns = ["Recording", "Start (as stored)", "Stop (as stored)", "Samples", "Interval", "Unit",
   "Limits"];
 
-// The rows of the table of recordings (by recordingColumns), in file order,
-// each with its unit (unitName(), "no unit" for a setting without a name).
+// The rows of the table of recordings (by recordingColumns), in file order
+// (the files in the order opened), each with its unit (unitName(), "no unit"
+// for a setting without a name); recordings of several files named after
+// their file's label.
 export function recordingRows(parts) {
-  return byOffset(parts).map(({recording, samples, times, setting}) => [recording.header, recording.startText,
+  const several = filesOf(parts.map((part) => part.recording)).length > 1;
+  return inFileOrder(parts).map(({recording, samples, times, setting}) => [
+    several ? `${recording.file}: ${recording.header}` : recording.header, recording.startText,
     recording.stopText, samples.length.toLocaleString("en"), `${numberText(times.interval)} s`,
     unitName(setting) || "no unit", limitsText(setting)]);
 }
@@ -56,7 +61,7 @@ function andList(names) {
 // each setting with the recordings it is theirs (a recording named by its
 // start too when its logger has several here).
 export function valuesText(parts) {
-  const ordered = byOffset(parts);
+  const ordered = inFileOrder(parts);
   if (commonSetting(ordered) || ordered.every((part) => !part.setting)) {
     return sentence(settingSentences(ordered[0]?.setting));
   }
@@ -134,18 +139,31 @@ function list(pairs) {
   return dl;
 }
 
-// Fills `report` with: title, the file (name, size, SHA-256), the program's
+export const fileColumns = ["File", "Size", "SHA-256"];
+
+// The files the recordings shown come from, said: one by its name, size and
+// SHA-256 as before several could be open; several in a table of them.
+function filesPart(files) {
+  if (files.length === 1) {
+    return {pairs: [["File", files[0].name], ["Size", files[0].size]],
+      after: [element("p", `SHA-256 of the file: ${files[0].sha256}`, {class: "digest"})]};
+  }
+  return {pairs: [["Files", String(files.length)]],
+    after: [table("Files", fileColumns, files.map(({name, size, sha256}) => [name, size, sha256]))]};
+}
+
+// Fills `report` with: title, the files (`files`: name, size and SHA-256 of each), the program's
 // version and when the report was made; the recordings (rows by
 // recordingColumns) with their units and limits; the units' settings; the
 // statistics and limits of what is shown; the plot (an image URL); the
 // excursions (rows by excursionColumns; `limitsSet`: a recording has a
 // limit).
 export function fillReport(report, data) {
+  const files = filesPart(data.files);
   report.replaceChildren(
     element("h2", `logger2csv report: ${data.title}`),
-    list([["File", data.fileName], ["Size", data.fileSize], ["Made by", `logger2csv ${data.version}`],
-      ["Made", data.made]]),
-    element("p", `SHA-256 of the file: ${data.sha256}`, {class: "digest"}),
+    list([...files.pairs, ["Made by", `logger2csv ${data.version}`], ["Made", data.made]]),
+    ...files.after,
     element("p", `Shown: ${data.span}`),
     table("Recordings", recordingColumns, data.recordings),
     element("h3", "Values"),

@@ -98,3 +98,26 @@ export function afterKey(selection, {key, shiftKey, ctrlKey, metaKey}, count, pa
   if (add) return moveFocus(selection, focus, count);
   return only(focus, count);
 }
+
+// The selection once `count` recordings are put in the list before
+// recording `at` (a file listed among others): the same recordings chosen.
+export function inserted(selection, at, count) {
+  const moved = (index) => (index >= at ? index + count : index);
+  return {anchor: moved(selection.anchor), focus: moved(selection.focus), indices: selection.indices.map(moved)};
+}
+
+// The selection once recordings `at` to `at + count - 1` go from a list of
+// `total` (a file closed): theirs no longer chosen, the others still are. An
+// anchor or focus on one that went moves to the one after them (or the
+// last).
+export function removed(selection, at, count, total) {
+  const left = total - count;
+  if (left <= 0) return noSelection;
+  const moved = (index) => {
+    if (index < at) return index;
+    return index >= at + count ? index - count : Math.min(at, left - 1);
+  };
+  return {anchor: selection.anchor < 0 ? -1 : moved(selection.anchor),
+    focus: selection.focus < 0 ? -1 : moved(selection.focus),
+    indices: selection.indices.filter((index) => index < at || index >= at + count).map(moved)};
+}

@@ -330,6 +330,8 @@ export function createSession({startWorker, started, progress, listed, allListed
     // readListedBlocks()), read until `signal` aborts.
     readBlocks: (recordings, signal) => readListedBlocks(source, listedAs, recordings, signal),
     requestRows,
+    // Whether it has a worker now (converting, or shown: see release()).
+    working: () => worker !== null,
     number: () => number,
     file: () => source,
     csv: () => csv,

@@ -25,8 +25,8 @@ import {captionText, noteText, axisValues, sampleCount, firstPart, elapsedReason
 //                          left the chart (null)
 // The elapsed-seconds box is the viewer's: ticked or cleared, the plot shown
 // is drawn again from the rows it has, nothing asked of the worker.
-// `clockOffset()` is the seconds the shown file's times are shifted by (see
-// units.js).
+// `clockOffset(label)` is the seconds the times of the file of that label
+// are shifted by (see units.js): each recording's by its own file's.
 export function createViewer({settingOf, clockOffset = () => 0, cleared, shown: told, rangeChanged, cursorMoved}) {
   const element = document.getElementById("chart");
   const caption = document.getElementById("chart-caption");
@@ -129,16 +129,17 @@ export function createViewer({settingOf, clockOffset = () => 0, cleared, shown: 
   // `recordings`, over `keepRange` ({min, max} seconds) or the whole.
   function show(items, recordings, keepRange = null) {
     lastRows = {items, recordings};
-    const offset = clockOffset();
+    const offsets = new Map();
     const parts = items.map((item, k) => {
       const recording = recordings[k];
-      const times = shiftedTimes(item.times, offset);
+      if (!offsets.has(recording.file)) offsets.set(recording.file, clockOffset(recording.file));
+      const times = shiftedTimes(item.times, offsets.get(recording.file));
       const setting = settingOf(recording);
       const converted = setting ? Float64Array.from(item.samples, (raw) => convert(raw, setting)) : null;
       return {recording, times, samples: item.samples, setting, values: converted, rows: item.rows};
     });
     const plot = buildPlot(parts, elapsedChosen());
-    plot.clockOffset = offset;
+    plot.clockOffsets = offsets;
     clearChart();
     shown = plot;
     showAxisChoice(plot);
@@ -166,10 +167,13 @@ export function createViewer({settingOf, clockOffset = () => 0, cleared, shown: 
 
   // The plot drawn again from its rows (another unit, another colour
   // scheme, another clock offset), over the same range: moved with the
-  // times on the clock when the offset changed.
+  // times on the clock when the offset of the one file plotted changed (of
+  // several files, the others' times stay where they are).
   function redraw() {
     if (!lastRows || !shown) return;
-    const moved = shown.axis === "clock" ? clockOffset() - shown.clockOffset : 0;
+    const labels = [...shown.clockOffsets.keys()];
+    const moved = shown.axis === "clock" && labels.length === 1 ?
+      clockOffset(labels[0]) - shown.clockOffsets.get(labels[0]) : 0;
     show(lastRows.items, lastRows.recordings,
       chart ? {min: chart.scales.x.min + moved, max: chart.scales.x.max + moved} : null);
   }

@@ -1,6 +1,6 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {listGeometry, rowsTop, scrollTopFor, maxListPixels, listText} from "../src/list.js";
+import {listGeometry, rowsTop, scrollTopFor, maxListPixels, listText, listLayout} from "../src/list.js";
 import {fullRange, zoomRange, nearestSample, stepSample, clockTicks, touchRange, chartKey, wheelFactor, touchGesture}
   from "../src/zoom.js";
 
@@ -171,4 +171,49 @@ test("touch gestures: a tap is a tap, a drag or a pinch moves the range, a lifte
   assert.equal(touches.move(7, 10, 10, width, whole), null, "a finger that never went down");
   touches.clear();
   assert.equal(touches.has(1), false);
+});
+
+test("recordings of several files are laid out under their labels, numbered across the files", () => {
+  // The rows written out one by one, the slow way: a label's row before
+  // each group when labelled, then its recordings.
+  const reference = (counts, labelled) => {
+    const rows = [];
+    let index = 0;
+    counts.forEach((count, group) => {
+      if (labelled) rows.push({group, index: -1});
+      for (let k = 0; k < count; k++) rows.push({group, index: index++});
+    });
+    return rows;
+  };
+  let seed = 7;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const cases = [[[5], false], [[5], true], [[1, 1, 1], true], [[3, 400000, 2], true], [[2, 9], false]];
+  for (let k = 0; k < 200; k++) {
+    cases.push([Array.from({length: 1 + random(8)}, () => 1 + random(6)), random(2) === 1]);
+  }
+  for (const [counts, labelled] of cases) {
+    const rows = counts.length > 2 && counts[1] === 400000 ? null : reference(counts, labelled);
+    const layout = listLayout(counts, labelled);
+    const total = counts.reduce((a, b) => a + b, 0);
+    assert.equal(layout.rows, total + (labelled ? counts.length : 0));
+    if (rows === null) {
+      // Only the ends and the joins of a large file's group.
+      assert.deepEqual([layout.at(0), layout.at(1), layout.at(4), layout.at(400004), layout.at(400005),
+        layout.at(400006)], [{group: 0, index: -1}, {group: 0, index: 0}, {group: 1, index: -1},
+        {group: 1, index: 400002}, {group: 2, index: -1}, {group: 2, index: 400003}]);
+      assert.deepEqual([layout.rowOf(0), layout.rowOf(3), layout.rowOf(400002), layout.rowOf(400003)],
+        [1, 5, 400004, 400006]);
+      continue;
+    }
+    rows.forEach((row, at) => {
+      assert.deepEqual(layout.at(at), row, `${counts} ${labelled} row ${at}`);
+      if (row.index >= 0) {
+        assert.equal(layout.rowOf(row.index), at);
+        assert.equal(layout.groupOf(row.index), row.group);
+      }
+    });
+  }
 });

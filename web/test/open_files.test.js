@@ -73,10 +73,15 @@ function harness() {
     changed: () => {}, opened: () => {}, closed: say("closed"), shownChanged: () => {},
     started: (file) => told.push(["started", file.name]),
     progress: () => {},
-    listed: (message) => told.push(["listed", message.console]),
-    allListed: (file) => told.push(["allListed", file.name]),
-    finished: (csv) => told.push(["finished", csv]),
-    failed: say("failed"), rows: say("rows"), rowsFailed: say("rowsFailed"),
+    listed: (message, open) => told.push(["listed", message.console, message.file, message.fileOrder, open.label]),
+    allListed: (open) => told.push(["allListed", open.label]),
+    unlisted: (open) => told.push(["unlisted", open.label]),
+    shownListed: (message) => told.push(["shownListed", message.console]),
+    shownAllListed: (open) => told.push(["shownAllListed", open.file.name]),
+    finished: (open) => told.push(["finished", open.csv]),
+    failed: say("failed"),
+    rows: (message, open) => told.push(["rows", message, open.label]),
+    rowsFailed: (id, error, open) => told.push(["rowsFailed", id, error.message, open.label]),
     later: (f) => timers.push(f),
   });
   // `worker` lists its file's one slice and makes its logger.csv.
@@ -108,30 +113,44 @@ test("files open convert each in a worker of its own, at most two at once, the r
   await h.convert(h.workers[1], b, {size: 2});
   assert.deepEqual(states(), ["converting", "done", "converting"]);
   assert.equal(b.csv.size, 2);
-  // b's answers went nowhere on the page: a is shown.
-  assert.ok(!h.told.some(([name, text]) => name === "listed" && text === "l/b/logger.bin\n"));
+  // b's listing went to the list of recordings, with its label and place
+  // among the files, but not to what the page shows of a file: a is shown.
+  assert.deepEqual(h.told.filter(([name]) => name === "listed" || name === "allListed"),
+    [["listed", "l/b/logger.bin\n", "l/b/logger.bin", 1, "l/b/logger.bin"], ["allListed", "l/b/logger.bin"]]);
+  assert.ok(!h.told.some(([name]) => name === "shownListed"));
   assert.equal(h.workers.length, 2);
   assert.equal(h.workers[1].terminated, false);
   assert.deepEqual(h.workers[1].lists().map((m) => [m.conversion, m.at, m.last]), [[1, 0, true], [1, 0, true]]);
   // A is shown: its answers are told.
   await h.convert(h.workers[0], a, {size: 1});
-  assert.deepEqual(h.told.filter(([name]) => name !== "started").slice(-3),
-    [["listed", "l/a/logger.bin\n"], ["allListed", "a"], ["finished", {size: 1}]]);
-  // Shown again later, a file's listings are told again, in order; a plot
-  // of it starts a worker, answered as the file's; shown no more, the file
-  // lets it go to wait for another.
+  assert.deepEqual(h.told.filter(([name]) => name !== "started").slice(-5),
+    [["listed", "l/a/logger.bin\n", "l/a/logger.bin", 0, "l/a/logger.bin"], ["shownListed", "l/a/logger.bin\n"],
+      ["allListed", "l/a/logger.bin"], ["shownAllListed", "a"], ["finished", {size: 1}]]);
+  // Shown again later, a file's listings are told again to what the page
+  // shows of it, in order, and not to the list, which has them.
   h.told.length = 0;
   h.files.show(b);
-  assert.deepEqual(h.told, [["started", "b"], ["listed", "l/b/logger.bin\n"], ["allListed", "b"],
+  assert.deepEqual(h.told, [["started", "b"], ["shownListed", "l/b/logger.bin\n"], ["shownAllListed", "b"],
     ["finished", {size: 2}]]);
   assert.equal(h.workers[0].onmessage, null, "a's worker let go");
-  h.files.session().requestRows(9, [0], new ArrayBuffer(256));
+  // Plots of files that let their workers go (a and b) are asked of one
+  // worker, the plotter, which takes the worker let go: each request
+  // carries its file's place, and each answer goes to its file.
+  h.files.requestRows(b, 9, [0], new ArrayBuffer(256));
+  h.files.requestRows(a, 9, [256], new ArrayBuffer(256));
   assert.equal(h.workers.length, 2, "the worker a let go");
   const plotter = h.workers[0];
-  assert.deepEqual(plotter.posted.at(-1), {type: "rows", conversion: 1, id: 9, offsets: [0],
-    blocks: plotter.posted.at(-1).blocks});
+  assert.deepEqual(plotter.posted.slice(-2).map(({type, conversion, id, offsets}) => [type, conversion, id, offsets]),
+    [["rows", 1, 9, [0]], ["rows", 0, 9, [256]]]);
+  plotter.answer({type: "rows", conversion: 0, id: 9, recordings: []});
   plotter.answer({type: "rows", conversion: 1, id: 9, recordings: []});
-  assert.deepEqual(h.told.at(-1), ["rows", {type: "rows", conversion: 1, id: 9, recordings: []}]);
+  plotter.answer({type: "rows-failed", conversion: 1, id: 10, message: "no rows"});
+  assert.deepEqual(h.told.slice(-3), [["rows", {type: "rows", conversion: 0, id: 9, recordings: []}, "l/a/logger.bin"],
+    ["rows", {type: "rows", conversion: 1, id: 9, recordings: []}, "l/b/logger.bin"],
+    ["rowsFailed", 10, "no rows", "l/b/logger.bin"]]);
+  // A file still converting answers its plots itself.
+  h.files.requestRows(c, 11, [0], new ArrayBuffer(256));
+  assert.deepEqual(h.workers[1].posted.at(-1).id, 11);
   // A failure is the file's alone: the others go on; its worker ends.
   h.workers[1].answer({type: "error", conversion: 1, message: "no memory"});
   await settle();
@@ -139,15 +158,26 @@ test("files open convert each in a worker of its own, at most two at once, the r
   assert.equal(c.message, "The file could not be converted: no memory");
   assert.equal(h.workers[1].terminated, true);
   // Once none converts and no worker waits to be used again, the spare
-  // comes; a worker let go is used before it.
+  // comes, and the next file takes it; the plotter stays the plotter.
   assert.equal(h.timers.length, 1);
-  h.files.show(a);  // b lets its worker go
   h.timers[0]();
-  assert.equal(h.workers.length, 2, "no spare: a worker waits");
+  assert.equal(h.workers.length, 3, "a spare");
   h.files.open([{file: fakeFile("d"), path: ""}], false);
   await settle();
-  assert.equal(h.workers.length, 2, "d takes the worker b let go");
-  assert.deepEqual(plotter.lists().at(-1).conversion, 1);
+  assert.equal(h.workers.length, 3, "d takes the spare");
+  assert.deepEqual(h.workers[2].lists().map((m) => m.conversion), [1]);
+  assert.equal(plotter.lists().length, 1, "the plotter converts nothing");
+  // A file closed: its recordings go from the list, and the plotter's late
+  // answers about it go nowhere; a plotter that ends unasked fails the
+  // plot it was making.
+  h.told.length = 0;
+  h.files.close(b);
+  plotter.answer({type: "rows", conversion: 1, id: 12, recordings: []});
+  assert.deepEqual(h.told.filter(([name]) => name !== "closed" && name !== "started" &&
+    !name.startsWith("shown") && name !== "finished"), [["unlisted", "l/b/logger.bin"]]);
+  h.files.requestRows(a, 13, [0], new ArrayBuffer(256));
+  plotter.onerror({message: "out of memory"});
+  assert.deepEqual(h.told.at(-1), ["rowsFailed", 13, "The converter stopped: out of memory", "l/a/logger.bin"]);
 });
 
 test("a file closed ends its worker; the one shown closed shows the next; files open are replaced or added to", async () => {

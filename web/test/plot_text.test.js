@@ -206,3 +206,23 @@ test("recordings of several files overlapping: the readout and the table name ea
   const alone = buildPlot([inFile(morning(), "fridge/logger.bin", 0)], false);
   assert.equal(readoutFields(alone, 0).recording, "LoggeMORNING");
 });
+
+test("the note names the files whose clocks are shifted, each by its own offset", () => {
+  const one = buildPlot([morning()], false);
+  for (const [offsets, text] of [
+    [[["logger.bin", 0]], ""],
+    [[["logger.bin", -5400]], "Times are shifted by -1:30 from the logger's clock, as set for this file; the list " +
+      "and the caption give its stamps as stored."],
+    [[["fridge/logger.bin", 3600], ["van/logger.bin", 0], ["room/logger.bin", -1800]],
+      "Times are shifted from the loggers' clocks as set for their files: fridge/logger.bin by +1:00, " +
+      "room/logger.bin by -0:30; the list and the caption give the stamps as stored."],
+    [[["fridge/logger.bin", 0], ["van/logger.bin", 0]], ""],
+  ]) {
+    one.clockOffsets = new Map(offsets);
+    assert.equal(noteText(one), text, JSON.stringify(offsets));
+  }
+  // On elapsed seconds no clock is shifted.
+  const elapsed = buildPlot([morning()], true);
+  elapsed.clockOffsets = new Map([["logger.bin", 60]]);
+  assert.equal(noteText(elapsed), "");
+});

@@ -76,3 +76,14 @@ test("excursions beyond each recording's own limits, in its unit, also beside ra
     part("LoggeRAW", 256, 9, 3)], false);
   assert.deepEqual(recordingExcursions(unlimited, {from: 0, to: unlimited.count - 1}), {limited: false, rows: []});
 });
+
+test("recordings of several files are named after their files, the files in the order opened", () => {
+  const of = (file, fileOrder, made) => ({...made, recording: {...made.recording, file, fileOrder}});
+  const parts = [of("van/logger.bin", 1, part("LoggeVAN", 0, 9, 2)), of("fridge/logger.bin", 0, part("LoggeFRIDGE", 256, 10, 1)),
+    of("fridge/logger.bin", 0, part("LoggeFRIDGE", 0, 8, 1))];
+  assert.deepEqual(recordingRows(parts).map((row) => [row[0], row[1]]), [
+    ["fridge/logger.bin: LoggeFRIDGE", "14/1/13 8:0:0"], ["fridge/logger.bin: LoggeFRIDGE", "14/1/13 10:0:0"],
+    ["van/logger.bin: LoggeVAN", "14/1/13 9:0:0"]]);
+  // One file: named as before files were opened together.
+  assert.deepEqual(recordingRows(parts.slice(1)).map((row) => row[0]), ["LoggeFRIDGE", "LoggeFRIDGE"]);
+});

@@ -1,7 +1,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {noSelection, only, extend, toggle, moveFocus, isSelected, sameIndices, afterKey, afterClick} from
-  "../src/selection.js";
+import {noSelection, only, extend, toggle, moveFocus, isSelected, sameIndices, afterKey, afterClick, inserted,
+  removed} from "../src/selection.js";
 
 const count = 10, most = 4;
 
@@ -103,4 +103,44 @@ test("keys in the list: moves, runs, Ctrl moving the focus alone, Space and Ctrl
   assert.equal(afterKey(noSelection, key(" "), count, pageRows, most), null);
   assert.deepEqual(afterKey(noSelection, key("ArrowDown"), count, pageRows, most), {anchor: 0, focus: 0, indices: [0]});
   assert.equal(afterKey(start, key("ArrowDown"), 0, pageRows, most), undefined);
+});
+
+test("a file listed or closed among others keeps the same recordings chosen", () => {
+  // The recordings as names, the selection as the names chosen: what a
+  // file listed or closed must not change but for the closed file's.
+  let seed = 11;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  for (let round = 0; round < 300; round++) {
+    const total = 1 + random(12);
+    const names = Array.from({length: total}, (_, k) => `r${k}`);
+    const indices = [...new Set(Array.from({length: random(total + 1)}, () => random(total)))].sort((a, b) => a - b);
+    const focus = random(total);
+    const selection = {anchor: indices[0] ?? focus, focus, indices};
+    const chosen = (list, s) => s.indices.map((i) => list[i]);
+    // Listed before recording `at`.
+    const at = random(total + 1), count = 1 + random(4);
+    const added = [...names.slice(0, at), ...Array.from({length: count}, (_, k) => `new${k}`), ...names.slice(at)];
+    const after = inserted(selection, at, count);
+    assert.deepEqual(chosen(added, after), chosen(names, selection));
+    assert.equal(added[after.focus], names[focus]);
+    assert.equal(added[after.anchor], names[selection.anchor]);
+    // Recordings `from` to `from + gone - 1` closed.
+    const from = random(total), gone = 1 + random(total - from);
+    const left = [...names.slice(0, from), ...names.slice(from + gone)];
+    const kept = removed(selection, from, gone, total);
+    assert.deepEqual(chosen(left, kept), chosen(names, selection).filter((name) => left.includes(name)));
+    if (left.length === 0) {
+      assert.deepEqual(kept, noSelection);
+      continue;
+    }
+    for (const [moved, was] of [[kept.focus, focus], [kept.anchor, selection.anchor]]) {
+      // Kept on its recording, or moved to the one after those closed (the
+      // last when they ended the list).
+      const expected = left.includes(names[was]) ? names[was] : left[Math.min(from, left.length - 1)];
+      assert.equal(left[moved], expected, `round ${round}`);
+    }
+  }
 });
