@@ -2,6 +2,10 @@
 // format's duration rule written out plainly as the reference.
 import {readFileSync} from "node:fs";
 import {Converter} from "../worker/converter.js";
+import {listSlice} from "../worker/listing.js";
+import {recordingsAt} from "../worker/rows.js";
+import {ListedRecording, numberRows} from "../src/listing.js";
+import {convert} from "../src/units.js";
 import {blockSize, startStampOffset, stopStampOffset, sampleCountOffset} from "../src/block_layout.js";
 
 const bcd = (value) => Math.floor(value / 10) * 16 + (value % 10);
@@ -100,9 +104,9 @@ export function converterOf(bytes) {
 
 // A recording's block: a header, the stamps' bytes, a stated count and
 // `samples` (signed values, the rest 0).
-export function recordingBlock(start, stop, statedCount, samples = []) {
+export function recordingBlock(start, stop, statedCount, samples = [], header = "LoggerTest001") {
   const block = new Uint8Array(blockSize);
-  block.set(Buffer.from("LoggerTest001", "latin1"));
+  block.set(Buffer.from(header, "latin1"));
   block.set(start, startStampOffset);
   block.set(stop, stopStampOffset);
   block[sampleCountOffset] = statedCount;
@@ -133,3 +137,27 @@ export function coreSeconds(stampBytes) {
 
 // The converter's times of a recording made by recording().
 export const clockTimes = (given) => coreTimes(given.start, given.stop, given.statedCount);
+
+// examples/logger.bin: five recordings (LoggeABCDEFGH, LoggeNIGHT-01,
+// LoggeEIGHTHS1, LoggeEMPTY-01, LoggeWAVE-200) among blocks that are none.
+export const example = new Uint8Array(readFileSync(new URL("../../examples/logger.bin", import.meta.url)));
+
+// The recordings of a file (its bytes) as the page plots them: listed by
+// the worker's listSlice() and numbered, each block converted by its
+// recordingsAt(), and made a part as the viewer makes one of a rows reply
+// (see show() in viewer.js), in file order; values in the unit
+// `settingOf(recording)` gives, raw where it gives null.
+export async function fileParts(bytes, settingOf = () => null) {
+  const converter = core();
+  const listing = await listSlice(converter, bytes, 0);
+  numberRows(listing, 0);
+  const recordings = Array.from({length: listing.recordings.length / 3}, (_, i) => new ListedRecording(listing, i));
+  const blocks = new Uint8Array(recordings.length * blockSize);
+  recordings.forEach((r, k) => blocks.set(bytes.subarray(r.offset, r.offset + blockSize), k * blockSize));
+  const {recordings: items} = recordingsAt(converter, recordings.map((r) => r.offset), blocks.buffer);
+  return items.map((item, k) => {
+    const setting = settingOf(recordings[k]);
+    return {recording: recordings[k], times: item.times, samples: item.samples, setting, rows: item.rows,
+      values: setting ? Float64Array.from(item.samples, (raw) => convert(raw, setting)) : null};
+  });
+}

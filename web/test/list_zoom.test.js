@@ -3,6 +3,10 @@ import assert from "node:assert/strict";
 import {listGeometry, rowsTop, scrollTopFor, maxListPixels, listText, listLayout} from "../src/list.js";
 import {fullRange, zoomRange, nearestSample, stepSample, clockTicks, touchRange, chartKey, wheelFactor, touchGesture}
   from "../src/zoom.js";
+import {buildPlot} from "../src/plot_data.js";
+import {readoutFields} from "../src/plot_text.js";
+import {shownRange} from "../src/ranges.js";
+import {fileParts, recordingBlock, stamp} from "./helpers.js";
 
 test("a list of 400,000 recordings fits every engine's height and scrolls to its last row", () => {
   // Firefox lays out at most about 17.9 million pixels, Chromium 33.5 million.
@@ -72,6 +76,40 @@ test("arrow steps count samples, not points: they cross the gaps between recordi
   ];
   for (const [from, steps, to] of cases) assert.equal(stepSample(plot, from, steps), to, `${from} ${steps}`);
   assert.equal(stepSample({owner: [-1], count: 1}, 0, 1), -1);
+});
+
+test("the plot's keys move the readout a sample, or ten with Shift, over the gap between two recordings either way, and stay at the plot's ends", async () => {
+  // Two recordings of 15 samples a second apart, an hour between them: as
+  // the chart's keydown does (chart_input.js), each key's action moves the
+  // readout's point by samples, or to the first or last point shown.
+  const blocks = [["LoggeFIRST-01", 10], ["LoggeSECOND-1", 11]].map(([header, hour]) =>
+    recordingBlock(stamp(14, 3, 5, hour, 0, 0), stamp(14, 3, 5, hour, 0, 14), 15, Array.from({length: 15}, (_, i) => i),
+      header));
+  const plot = buildPlot(await fileParts(new Uint8Array([...blocks[0], ...blocks[1]])), false);
+  assert.equal(plot.axis, "clock");
+  const whole = fullRange(plot);
+  const points = shownRange(plot, whole.min, whole.max);
+  let index = -1;
+  const press = (key, shift = false) => {
+    const action = chartKey(key, shift);
+    index = nearestSample(plot, action.move ? stepSample(plot, index, action.move) : points[action.to]);
+  };
+  const [right, left, home, end] = ["ArrowRight", "ArrowLeft", "Home", "End"].map((key) => [key, false]);
+  const [shiftRight, shiftLeft] = ["ArrowRight", "ArrowLeft"].map((key) => [key, true]);
+  // [keys, the readout's recording and sample after them]
+  const steps = [
+    [[home], "FIRST-01", "1 of 15"], [[shiftRight], "FIRST-01", "11 of 15"],
+    [[right, right, right, right], "FIRST-01", "15 of 15"], [[right], "SECOND-1", "1 of 15"], [[left], "FIRST-01", "15 of 15"],
+    [[shiftRight], "SECOND-1", "10 of 15"], [[shiftLeft], "FIRST-01", "15 of 15"],
+    [[right, shiftLeft], "FIRST-01", "6 of 15"], [[shiftLeft], "FIRST-01", "1 of 15"],
+    [[left], "FIRST-01", "1 of 15"], [[end], "SECOND-1", "15 of 15"], [[right], "SECOND-1", "15 of 15"],
+    [[shiftRight], "SECOND-1", "15 of 15"], [[shiftLeft], "SECOND-1", "5 of 15"],
+  ];
+  for (const [keys, recording, sample] of steps) {
+    for (const [key, shift] of keys) press(key, shift);
+    const readout = readoutFields(plot, index);
+    assert.deepEqual([readout.recording, readout.sample], [`Logge${recording}`, sample], JSON.stringify(keys));
+  }
 });
 
 test("clock tick labels: the date where it changes, years at day ticks", () => {

@@ -7,7 +7,9 @@ import {commonSetting, firstPart, pointTime, secondsText, readoutFields, tableCe
   noteText, axisValues, statisticsFigures, limitsFigures, plotReadFailure,
   elapsedReason} from "../src/plot_text.js";
 import {fileRemarks} from "../src/conversion_view.js";
-import {stamp, recording, clockTimes, coreSeconds} from "./helpers.js";
+import {fullRange} from "../src/zoom.js";
+import {stamp, recording, clockTimes, coreSeconds, example, fileParts, recordingBlock, parseHundredths}
+  from "./helpers.js";
 
 // Raw samples -3, -2, -1, 0, ...: in °C at 0.25 a step from 5, 4.25, 4.50,
 // 4.75, 5.00; between the limits 4.4 and 4.9, one below, two within and one
@@ -225,4 +227,36 @@ test("the note names the files whose clocks are shifted, each by its own offset"
   const elapsed = buildPlot([morning()], true);
   elapsed.clockOffsets = new Map([["logger.bin", 60]]);
   assert.equal(noteText(elapsed), "");
+});
+
+test("after the example, a recording of 56 hours and one whose stop is no date: range, note, figures and readout", async () => {
+  // 224 samples every 15 min from 21:24:21 on the 23rd, which logger.csv's
+  // times of day make 8 h; then a valid start with a stop whose hours are 0x25.
+  const fifteen = recordingBlock(stamp(14, 1, 23, 21, 24, 21), stamp(14, 1, 26, 5, 24, 20), 224,
+    Array.from({length: 224}, (_, i) => (i % 50) - 25), "LoggeFIFTEEN1");
+  const noStop = recordingBlock(stamp(14, 1, 23, 8, 0, 0), stamp(14, 1, 23, 25, 0, 0), 3, [1, 2, 3], "LoggeNOSTOP-1");
+  const bytes = new Uint8Array([...example, ...fifteen, ...noStop]);
+  const parts = await fileParts(bytes);
+  assert.deepEqual(parts.map((part) => part.recording.header).slice(-2), ["LoggeFIFTEEN1", "LoggeNOSTOP-1"]);
+  const long = buildPlot([parts.at(-2)], false);
+  assert.equal(long.axis, "clock");
+  const start = Date.UTC(2014, 0, 23, 21, 24, 21) / 1000;
+  assert.deepEqual(fullRange(long), {min: start, max: start + 223 * 900});
+  assert.equal(noteText(long), "It lasts 2 d 8 h by its stamps; logger.csv's elapsed times count the time of day only.");
+  const {fields} = statisticsFigures(long, all(long));
+  assert.deepEqual([fields.samples, fields.interval, fields.last], ["224", "900 s", "2014-01-26 05:09:21.00"]);
+  // logger.csv's own row, its elapsed time from the times of day, beside the
+  // viewer's; the example's 219 rows before it.
+  assert.deepEqual(readoutFields(long, 223), {recording: "LoggeFIFTEEN1", sample: "224 of 224",
+    clock: "2014-01-26 05:09:21.00",
+    elapsed: "200700.00 by the stamps' days; logger.csv's 28671.43 counts the time of day only", value: "-2",
+    row: "443: 14/1/23 21:24:21,28671.43,-2"});
+  // The stop no date: on the clock all the same, from logger.csv's elapsed
+  // times, nothing noted.
+  const badStop = buildPlot([parts.at(-1)], false);
+  assert.equal(badStop.axis, "clock");
+  assert.equal(noteText(badStop), "");
+  const elapsed = parts.at(-1).rows.split("\r\n")[2].split(",")[1];
+  assert.equal(readoutFields(badStop, 2).clock, new Date(Date.UTC(2014, 0, 23, 8) + 10 * parseHundredths(elapsed))
+    .toISOString().replace("T", " ").replace(/(\.\d\d)\dZ$/, "$1"));
 });

@@ -4,7 +4,9 @@ import {rangeStatistics, numberText, intervalText} from "../src/statistics.js";
 import {statisticsFigures} from "../src/plot_text.js";
 import {buildPlot, shownParts} from "../src/plot_data.js";
 import {convert} from "../src/units.js";
-import {stamp, recording, clockTimes} from "./helpers.js";
+import {shownRange} from "../src/ranges.js";
+import {fullRange} from "../src/zoom.js";
+import {stamp, recording, clockTimes, example, fileParts, random} from "./helpers.js";
 
 // Two recordings with a gap point between: intervals 2.5 and 900 s.
 const plot = {
@@ -73,6 +75,87 @@ test("the extremes and mean of a range in the unit of the recordings it shows; u
     const name = `${from} to ${to}`;
     assert.deepEqual(shownParts(plot, from, to).map((p) => p.recording.header), headers, name);
     const {fields} = statisticsFigures(plot, {from, to});
+    assert.deepEqual([fields.minimum, fields.maximum, fields.mean], expected, name);
+  }
+});
+
+test("the figures of any range shown of the example's wave, against a plain count of the samples it shows", async () => {
+  const wave = (await fileParts(example)).find((part) => part.recording.header === "LoggeWAVE-200");
+  const plot = buildPlot([wave], false);
+  // The reference, from the block (at 1536) alone: 200 raw samples 0.5 s
+  // apart from 2014-02-03 10:15:00; sample i is shown when its x, (the
+  // start in hundredths + 50 i) / 100 as the chart has it, lies within the
+  // range, ends included.
+  const start = Date.UTC(2014, 1, 3, 10, 15, 0);
+  const raw = Int8Array.from(example.subarray(1536 + 32, 1536 + 232));
+  const clock = (i) => new Date(start + 500 * i).toISOString().replace("T", " ").replace(/(\.\d\d)\dZ$/, "$1");
+  function plain(min, max) {
+    const inside = [];
+    for (let i = 0; i < 200; i++) {
+      const x = (start / 10 + 50 * i) / 100;
+      if (x >= min && x <= max) inside.push(i);
+    }
+    if (inside.length === 0) {
+      return {samples: "0", interval: "–", first: "–", last: "–", minimum: "–", maximum: "–", mean: "–"};
+    }
+    const values = inside.map((i) => raw[i]);
+    const sum = values.reduce((a, b) => a + b, 0);
+    // Raw whole numbers: the mean to a tenth, rounded half away from zero,
+    // the tenth left off when it is 0. The mean rounded is the double
+    // sum / count, written out exactly (at most 52 binary places are as
+    // many decimal ones): of 60 samples summing to 501 it is just under
+    // 8.35, so 8.3.
+    const [whole, places] = Math.abs(sum / values.length).toFixed(100).split(".");
+    const tenths = Number(whole) * 10 + Number(places[0]) + (places[1] >= "5" ? 1 : 0);
+    const sign = sum < 0 && tenths > 0 ? "-" : "";
+    const mean = tenths % 10 === 0 ? `${sign}${tenths / 10}` : `${sign}${Math.floor(tenths / 10)}.${tenths % 10}`;
+    return {samples: String(inside.length), interval: "0.5 s", first: clock(inside[0]), last: clock(inside.at(-1)),
+      minimum: String(Math.min(...values)), maximum: String(Math.max(...values)), mean};
+  }
+  const figures = (min, max) => statisticsFigures(plot, shownRange(plot, min, max)).fields;
+  const at = start / 1000;
+  const whole = fullRange(plot);
+  assert.deepEqual(whole, {min: at, max: at + 99.5});
+  assert.deepEqual(figures(whole.min, whole.max), {samples: "200", interval: "0.5 s", first: "2014-02-03 10:15:00.00",
+    last: "2014-02-03 10:16:39.50", minimum: "-100", maximum: "100", mean: "0"});
+  // The first 10.2 s hold 21 samples; ranges ending a hundredth either side
+  // of a sample, and between samples.
+  for (const [low, high, samples, last] of [[0, 10.2, "21", "10:15:10.00"], [0.01, 9.99, "19", "10:15:09.50"],
+    [0.5, 10.0, "20", "10:15:10.00"], [0.51, 0.99, "0", null], [99.45, 99.55, "1", "10:16:39.50"]]) {
+    const shown = figures(at + low, at + high);
+    assert.deepEqual([shown.samples, shown.last], [samples, last ? `2014-02-03 ${last}` : "–"], `${low} to ${high}`);
+    assert.deepEqual(shown, plain(at + low, at + high), `${low} to ${high}`);
+  }
+  const next = random(43);
+  for (let k = 0; k < 2000; k++) {
+    const min = at - 5 + next() * 110;
+    const max = min + next() * next() * 100;
+    assert.deepEqual(figures(min, max), plain(min, max), `${min - at} to ${max - at}`);
+  }
+});
+
+test("the example in three units: the extremes and mean of each range shown in its unit, none where it shows two", async () => {
+  const setting = (scale, offset, unit) => ({scale, offset, unit, low: null, high: null, activationEnergy: 83.144});
+  // The wave in °C, the eighths in a unit without a name, the rest raw.
+  const settings = {"LoggeWAVE-200": setting(0.25, 5, "°C"), "LoggeEIGHTHS1": setting(2, 0.5, "")};
+  const parts = await fileParts(example, (recording) => settings[recording.header] ?? null);
+  const plot = buildPlot(parts, false);
+  const starts = (header) => parts.find((part) => part.recording.header === header).recording.startSeconds;
+  const whole = fullRange(plot);
+  const differ = ["– (units differ)", "– (units differ)", "– (units differ)"];
+  // [what is shown, in seconds since 1970, the extremes and mean as shown]
+  const cases = [
+    ["everything: three units", [whole.min, whole.max], differ],
+    ["the wave alone, in °C", [starts("LoggeWAVE-200"), starts("LoggeWAVE-200") + 100],
+      ["-20.00 °C", "30.00 °C", "5.00 °C"]],
+    ["the eighths alone, without a unit name", [starts("LoggeEIGHTHS1"), starts("LoggeEIGHTHS1") + 1],
+      ["2.5", "16.5", "9.5"]],
+    // 16, -2, 127 and -128, -90, -45, -1, 0, 45, 90, 127: 139 / 11.
+    ["two raw recordings", [starts("LoggeABCDEFGH"), starts("LoggeNIGHT-01") + 20], ["-128", "127", "12.6"]],
+    ["the raw night and the eighths", [starts("LoggeNIGHT-01"), starts("LoggeEIGHTHS1") + 1], differ],
+  ];
+  for (const [name, [min, max], expected] of cases) {
+    const {fields} = statisticsFigures(plot, shownRange(plot, min, max));
     assert.deepEqual([fields.minimum, fields.maximum, fields.mean], expected, name);
   }
 });
