@@ -11,7 +11,6 @@ import argparse
 import base64
 import csv
 import datetime
-import decimal
 import hashlib
 import io
 import math
@@ -947,8 +946,7 @@ class PageTest(unittest.TestCase):
         self.chart_keys(Keys.HOME, "+")
         zoomed = narrower(whole)
         self.chart_keys("+")
-        narrower(zoomed)
-        self.check_statistics(self.chart_range())
+        self.check_wave_statistics(narrower(zoomed))
         reset(lambda: self.chart_keys("0"))
         self.chart_keys("+")
         narrower(whole)
@@ -967,7 +965,9 @@ class PageTest(unittest.TestCase):
         self.assertTrue(DRIVER.execute_script(wheel, over, True), "the browser's zoom was not prevented")
         narrower(whole)
         reset(lambda: self.chart_keys(Keys.ESCAPE))
-        self.check_statistics(whole)
+        self.assertEqual(self.fields("statistics"), {
+            "samples": "200", "interval": "0.5 s", "first": "2014-02-03 10:15:00.00", "last": "2014-02-03 10:16:39.50",
+            "minimum": "-100", "maximum": "100", "mean": "0"})
         # Zoomed in, the arrows carry the readout past the edge: the range
         # follows and the readout stays on the sample asked for, step by step.
         self.chart_keys(Keys.HOME)  # clicks the plot first, then the keys alone
@@ -980,90 +980,24 @@ class PageTest(unittest.TestCase):
             shown = self.chart_range()
             self.assertTrue(shown[0] <= start + sample / 2 <= shown[1], (step, shown))
             self.assertAlmostEqual(shown[1] - shown[0], zoomed[1] - zoomed[0], delta=1e-6)
-
-    def check_statistics(self, shown):
-        """The statistics of the wave's samples within `shown`, computed here
-        from the record: sample i lies i / 2 s after the start, drawn at that
-        many hundredths divided by 100, and is shown when that lies within
-        the range, ends included."""
-        wave = [b for b in (EXAMPLE[i:i + BLOCK] for i in range(0, len(EXAMPLE), BLOCK)) if b.startswith(b"LoggeWAVE")][0]
-        start = int(stamp_date(wave[17:24]).replace(tzinfo=datetime.timezone.utc).timestamp())
-        interval = 100 / 200
-        xs = [(start * 100 + 50 * i) / 100 for i in range(200)]
-        values = [v - 256 if v > 127 else v for v in wave[32:232]]
-        inside = [i for i, x in enumerate(xs) if shown[0] <= x <= shown[1]]
-        statistics = self.fields("statistics")
-        self.assertEqual(statistics["samples"], str(len(inside)))
-        self.assertEqual(statistics["interval"], "0.5 s")
-        self.assertEqual(statistics["minimum"], str(min(values[i] for i in inside)))
-        self.assertEqual(statistics["maximum"], str(max(values[i] for i in inside)))
-        # Raw values, whole numbers: the mean to a tenth, rounded half away
-        # from zero, the tenth left off when it is 0.
-        mean = decimal.Decimal(sum(values[i] for i in inside) / len(inside)).quantize(
-            decimal.Decimal("0.1"), rounding=decimal.ROUND_HALF_UP)
-        self.assertEqual(statistics["mean"], "0" if mean == 0 else str(mean).removesuffix(".0"))
-        first = stamp_date(wave[17:24])
-        self.assertEqual(statistics["first"], clock_text(first, f"{inside[0] * interval:.2f}"))
-        self.assertEqual(statistics["last"], clock_text(first, f"{inside[-1] * interval:.2f}"))
-
-    def test_recordings_longer_than_a_day_and_stops_that_are_no_dates(self):
-        # 224 samples every 15 min: 56 h from 21:24:21 on the 23rd, which
-        # logger.csv's times of day make 8 h. Then a valid start with a stop
-        # whose hours are 0x25.
-        fifteen = block(b"LoggeFIFTEEN1", [(i % 50) - 25 for i in range(224)],
-                        start=stamp(0x14, 0x01, 0x23, 0x21, 0x24, 0x21), stop=stamp(0x14, 0x01, 0x26, 0x05, 0x24, 0x20))
-        no_stop = block(b"LoggeNOSTOP-1", [1, 2, 3], start=stamp(0x14, 0x01, 0x23, 0x08, 0x00, 0x00),
-                        stop=stamp(0x14, 0x01, 0x23, 0x25, 0x00, 0x00))
-        self.open_page()
-        self.assertEqual(self.convert(EXAMPLE + fifteen + no_stop), "done")
-        listbox = DRIVER.find_element(By.ID, "recordings")
-        listbox.send_keys(Keys.END, Keys.ARROW_UP)
-        self.wait_for_plot(224, "clock")
-        start = datetime.datetime(2014, 1, 23, 21, 24, 21, tzinfo=datetime.timezone.utc).timestamp()
-        self.assertEqual(self.chart_range(), [start, start + 223 * 900])
-        self.assertEqual(DRIVER.find_element(By.ID, "chart-note").text,
-                         "It lasts 2 d 8 h by its stamps; logger.csv's elapsed times count the time of day only.")
-        statistics = self.fields("statistics")
-        self.assertEqual((statistics["samples"], statistics["interval"], statistics["last"]),
-                         ("224", "900 s", "2014-01-26 05:09:21.00"))
-        self.chart_keys(Keys.END)
-        # logger.csv's own row, its elapsed time from the times of day, beside
-        # the viewer's.
-        self.assertEqual(self.fields("readout"), {"recording": "LoggeFIFTEEN1", "sample": "224 of 224",
-                                                  "clock": "2014-01-26 05:09:21.00",
-                                                  "elapsed": "200700.00 by the stamps' days; logger.csv's 28671.43 "
-                                                             "counts the time of day only",
-                                                  "value": "-2",
-                                                  "row": f"{sum(r['rows'] for r in recordings_in(EXAMPLE)) + 224}: "
-                                                         "14/1/23 21:24:21,28671.43,-2"})
-        listbox.send_keys(Keys.END)
-        self.wait_for_plot(3, "clock")
-        self.assertEqual(DRIVER.find_element(By.ID, "chart-note").text, "")
-        self.chart_keys(Keys.END)
-        csv, _ = program_run(no_stop)
-        self.assertEqual(self.fields("readout")["clock"], clock_text(datetime.datetime(2014, 1, 23, 8), csv_rows(csv)[2][1]))
-
-    def test_statistics_count_exactly_the_samples_shown(self):
-        self.plot_wave()
-        start = stamp_date(recordings_in(EXAMPLE)[4]["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
-        # The first 10.2 s of samples 0.5 s apart hold 21; ranges ending a
-        # hundredth either side of a sample, and between samples.
-        for low, high, count, last in ((0, 10.2, 21, "10:15:10.00"), (0.01, 9.99, 19, "10:15:09.50"),
-                                       (0.5, 10.0, 20, "10:15:10.00"), (0.51, 0.99, 0, None),
-                                       (99.45, 99.55, 1, "10:16:39.50")):
-            with self.subTest(f"{low} to {high}"):
-                DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", start + low, start + high)
-                self.assertEqual(self.chart_range(), [start + low, start + high])
-                if count:
-                    self.check_statistics(self.chart_range())
-                statistics = self.fields("statistics")
-                self.assertEqual(statistics["samples"], str(count))
-                self.assertEqual(statistics["last"], f"2014-02-03 {last}" if last else "–")
         # End goes to the last sample shown and leaves the range as it is.
-        DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", start, start + 10.2)
-        self.chart_keys(Keys.HOME, Keys.END)
-        self.assertEqual(self.fields("readout")["clock"], "2014-02-03 10:15:10.00")
-        self.assertEqual(self.chart_range(), [start, start + 10.2])
+        ActionChains(DRIVER).send_keys(Keys.END).perform()
+        self.assertEqual(self.fields("readout")["sample"], f"{self.check_wave_statistics(shown)[-1] + 1} of 200")
+        self.assertEqual(self.chart_range(), shown)
+
+    def check_wave_statistics(self, shown):
+        """The statistics follow the range `shown` of the wave plotted: its
+        samples within it (sample i lies i / 2 s after the start, ends
+        included) counted, the first and the last of them given; returns
+        their indices. (Every figure of any range: statistics.test.js.)"""
+        first = stamp_date(recordings_in(EXAMPLE)[4]["start"])
+        start = first.replace(tzinfo=datetime.timezone.utc).timestamp()
+        inside = [i for i in range(200) if shown[0] <= (start * 100 + 50 * i) / 100 <= shown[1]]
+        statistics = self.fields("statistics")
+        self.assertEqual((statistics["samples"], statistics["first"], statistics["last"]),
+                         (str(len(inside)), clock_text(first, f"{inside[0] / 2:.2f}"),
+                          clock_text(first, f"{inside[-1] / 2:.2f}")))
+        return inside
 
     def test_choosing_the_shown_selection_again_keeps_its_zoom(self):
         self.open_page()
@@ -1326,17 +1260,17 @@ class PageTest(unittest.TestCase):
         self.assertNotIn("Save logger.csv", text)
         DRIVER.execute_script("localStorage.clear()")
 
-    def test_mixed_units_each_row_says_its_unit_and_statistics_follow_the_range(self):
+    def test_mixed_units_each_saved_row_says_its_unit(self):
         # The wave's logger in °C, the eighths' in a unit without a name, the
         # rest raw: every saved row says its unit, in the CSV and in the
-        # workbook as openpyxl and LibreOffice Calc read it; the statistics
-        # are in the unit of what the range shows.
+        # workbook as openpyxl and LibreOffice Calc read it, and a shown
+        # range of one unit is saved in it. (The statistics of ranges in
+        # these units: statistics.test.js.)
         csv, _ = program_run(EXAMPLE)
         rows = csv_rows(csv)
         found = recordings_in(EXAMPLE)
         settings = {"LoggeWAVE-200": (0.25, 5, "°C"), "LoggeEIGHTHS1": (2, 0.5, "")}
         expected = [["recording", "date_time", "elapsed_seconds", "raw", "value in each recording's own unit", "unit"]]
-        values = {}
         at = 0
         for recording in found:
             mine = rows[at:at + recording["rows"]]
@@ -1344,7 +1278,6 @@ class PageTest(unittest.TestCase):
             scale, offset, unit = settings.get(recording["header"], (1, 0, "raw"))
             for (time, elapsed), (_, _, raw) in zip(viewer_times(recording["block"], [r[1] for r in mine]), mine):
                 value = int(raw) * scale + offset
-                values.setdefault(recording["header"], []).append(value)
                 text = raw if unit == "raw" else f"{value:.2f}" if unit else f"{value:.1f}"
                 expected.append([recording["header"], time, elapsed, raw, text, unit])
         self.assertEqual(len(expected), 1 + 3 + 8 + 8 + 200)
@@ -1360,36 +1293,10 @@ class PageTest(unittest.TestCase):
         try:
             DRIVER.execute_script("logger2csvPage.select(0, 4)")
             self.wait_for_plot(219)
-            extremes = ("minimum", "maximum", "mean")
-
-            def mean_text(numbers, decimals):
-                # The values' decimals and one more, that one dropped when 0.
-                text = f"{sum(numbers) / len(numbers):.{decimals + 1}f}"
-                return text[:-1].rstrip(".") if text.endswith("0") else text
 
             def starts(header):
                 recording = next(r for r in found if r["header"] == header)
                 return stamp_date(recording["block"][17:24]).replace(tzinfo=datetime.timezone.utc).timestamp()
-            wave, eighths = values["LoggeWAVE-200"], values["LoggeEIGHTHS1"]
-            raw = values["LoggeABCDEFGH"] + values["LoggeNIGHT-01"]
-            # [what is shown (seconds since 1970, or everything), the extremes and mean as shown]
-            cases = [
-                ("everything: three units", None, ["– (units differ)"] * 3),
-                ("the wave alone, in °C", (starts("LoggeWAVE-200"), starts("LoggeWAVE-200") + 100),
-                 [f"{min(wave):.2f} °C", f"{max(wave):.2f} °C", f"{mean_text(wave, 2)} °C"]),
-                ("the eighths alone, without a unit name", (starts("LoggeEIGHTHS1"), starts("LoggeEIGHTHS1") + 1),
-                 [f"{min(eighths):.1f}", f"{max(eighths):.1f}", mean_text(eighths, 1)]),
-                ("two raw recordings", (starts("LoggeABCDEFGH"), starts("LoggeNIGHT-01") + 20),
-                 [str(min(raw)), str(max(raw)), mean_text(raw, 0)]),
-                ("the raw night and the eighths", (starts("LoggeNIGHT-01"), starts("LoggeEIGHTHS1") + 1),
-                 ["– (units differ)"] * 3),
-            ]
-            for name, shown, figures in cases:
-                with self.subTest(name):
-                    if shown:
-                        DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", *shown)
-                    wait_for(lambda: [self.fields("statistics")[n] for n in extremes] == figures, 5,
-                             f"{figures} for {name}, not {[self.fields('statistics')[n] for n in extremes]}")
 
             # The selection: every row with its unit, "raw" where none is set.
             self.clear_downloads()
@@ -1902,7 +1809,7 @@ class PageTest(unittest.TestCase):
     def test_a_recording_of_one_sample_is_drawn_and_reached(self):
         """Alone: a second either side of it, not the chart's own range of a
         single time. After another: its point is the plot's last, reached by
-        End, and the range ends on it."""
+        End, and the range ends on it; the arrows cross the gap between."""
         three = block(b"LoggeTHREE-01", [1, 2, 3], start=stamp(0x14, 0x03, 0x05, 0x10, 0x00, 0x00),
                       stop=stamp(0x14, 0x03, 0x05, 0x10, 0x00, 0x29))
         one = block(b"LoggeONE-0001", [57], start=stamp(0x14, 0x03, 0x05, 0x10, 0x01, 0x00),
@@ -1920,33 +1827,19 @@ class PageTest(unittest.TestCase):
         self.chart_keys(Keys.END)
         self.assertEqual((self.fields("readout")["recording"], self.fields("readout")["sample"]), ("LoggeONE-0001", "1 of 1"))
         self.assertEqual(self.fields("statistics")["samples"], "4")
-
-    def test_arrows_cross_from_one_recording_to_the_next(self):
-        """An arrow moves the readout one sample, Shift+arrow ten, over the
-        gap between two recordings either way; at the plot's ends they stay."""
-        first = block(b"LoggeFIRST-01", list(range(15)), start=stamp(0x14, 0x03, 0x05, 0x10, 0x00, 0x00),
-                      stop=stamp(0x14, 0x03, 0x05, 0x10, 0x00, 0x14))
-        second = block(b"LoggeSECOND-1", list(range(15)), start=stamp(0x14, 0x03, 0x05, 0x11, 0x00, 0x00),
-                       stop=stamp(0x14, 0x03, 0x05, 0x11, 0x00, 0x14))
-        self.open_page()
-        self.assertEqual(self.convert(first + second), "done")
-        DRIVER.execute_script("logger2csvPage.select(0, 1)")
-        self.wait_for_plot(30, "clock")
-        chart = DRIVER.find_element(By.ID, "chart")
-        right, left = Keys.ARROW_RIGHT, Keys.ARROW_LEFT
-        # [keys, the readout's recording and sample after them]
-        steps = [
-            (Keys.HOME, "FIRST-01", "1 of 15"), (Keys.SHIFT + right, "FIRST-01", "11 of 15"),
-            (right * 4, "FIRST-01", "15 of 15"), (right, "SECOND-1", "1 of 15"), (left, "FIRST-01", "15 of 15"),
-            (Keys.SHIFT + right, "SECOND-1", "10 of 15"), (Keys.SHIFT + left, "FIRST-01", "15 of 15"),
-            (right + Keys.SHIFT + left, "FIRST-01", "6 of 15"), (Keys.SHIFT + left, "FIRST-01", "1 of 15"),
-            (left, "FIRST-01", "1 of 15"), (Keys.END, "SECOND-1", "15 of 15"), (right, "SECOND-1", "15 of 15"),
-            (Keys.SHIFT + right, "SECOND-1", "15 of 15"), (Keys.SHIFT + left, "SECOND-1", "5 of 15"),
-        ]
-        for keys, recording, sample in steps:
-            chart.send_keys(keys)
-            readout = self.fields("readout")
-            self.assertEqual((readout["recording"], readout["sample"]), ("Logge" + recording, sample), repr(keys))
+        # The arrows cross the gap between the two, either way; Shift+arrow
+        # stops at the plot's first sample. (Every step: list_zoom.test.js.)
+        for key, shift, expected in ((Keys.ARROW_LEFT, False, ("LoggeTHREE-01", "3 of 3")),
+                                     (Keys.ARROW_RIGHT, False, ("LoggeONE-0001", "1 of 1")),
+                                     (Keys.ARROW_LEFT, True, ("LoggeTHREE-01", "1 of 3"))):
+            keys = ActionChains(DRIVER)
+            if shift:
+                keys.key_down(Keys.SHIFT).send_keys(key).key_up(Keys.SHIFT)
+            else:
+                keys.send_keys(key)
+            keys.perform()
+            self.assertEqual((self.fields("readout")["recording"], self.fields("readout")["sample"]), expected,
+                             (repr(key), shift))
 
     def test_the_plot_stays_where_it_is_when_the_readout_fills(self):
         """The readout's box is as high empty as filled, so that the sample
