@@ -13,6 +13,7 @@ import csv
 import datetime
 import hashlib
 import io
+import json
 import math
 import pathlib
 import struct
@@ -122,6 +123,58 @@ def viewer_times(block_bytes, csv_elapsed):
     return [(clock_text(start, e, "T") if start else "", e) for e in csv_elapsed]
 
 
+def program_recordings(logger_bin):
+    """The recordings of a file as the page lists, shows and saves them,
+    worked out from the program's logger.csv: each as recordings_in() gives
+    it, with its rows there ("csv": (stamp, elapsed, value) each), the
+    number of its first row ("first_row": the file's first is 1), and each
+    sample's time as the viewer gives it ("times": see viewer_times())."""
+    rows = csv_rows(program_run(logger_bin)[0])
+    found = recordings_in(logger_bin)
+    at = 0
+    for recording in found:
+        recording["first_row"] = at + 1
+        recording["csv"] = rows[at:at + recording["rows"]]
+        recording["times"] = viewer_times(recording["block"], [elapsed for _, elapsed, _ in recording["csv"]])
+        at += recording["rows"]
+    assert at == len(rows)
+    return found
+
+
+def selection_rows(recordings, units=None):
+    """The rows of `recordings` (see program_recordings()) as the page saves
+    them, header first: each sample's recording, time, elapsed seconds and
+    value; with `units` ({header: (scale, offset, unit, decimals)}), the raw
+    sample, the value in its recording's unit (the raw sample where none is
+    set) and that unit ("raw"), as when the recordings' units differ."""
+    if units is None:
+        rows = [["recording", "date_time", "elapsed_seconds", "value"]]
+    else:
+        rows = [["recording", "date_time", "elapsed_seconds", "raw", "value in each recording's own unit", "unit"]]
+    for recording in recordings:
+        for (when, elapsed), (_, _, raw) in zip(recording["times"], recording["csv"]):
+            if units is None:
+                rows.append([recording["header"], when, elapsed, raw])
+                continue
+            scale, offset, unit, decimals = units.get(recording["header"], (1, 0, "raw", None))
+            value = raw if unit == "raw" else f"{int(raw) * scale + offset:.{decimals}f}"
+            rows.append([recording["header"], when, elapsed, raw, value, unit])
+    return rows
+
+
+def excursions(values, low, high):
+    """The runs of consecutive `values` below `low` or above `high`: [kind
+    ("below" or "above"), first, last, extreme] each."""
+    runs = []
+    for i, value in enumerate(values):
+        kind = "below" if value < low else "above" if value > high else None
+        if kind and runs and runs[-1][0] == kind and runs[-1][2] == i - 1:
+            runs[-1][2:4] = [i, (max if kind == "above" else min)(value, runs[-1][3])]
+        elif kind:
+            runs.append([kind, i, i, value])
+    return runs
+
+
 def png_chunks(png):
     """The chunks of a PNG as (type, data), each checked against its CRC as
     a viewer checks it (one that fails is dropped or refused)."""
@@ -226,8 +279,8 @@ def listed_rows():
 
 class PageTest(unittest.TestCase):
     def tearDown(self):
-        # The unit settings a test made, also when it failed: none for the
-        # tests after.
+        # The unit settings and clock offsets a test made, also when it
+        # failed: none for the tests after.
         DRIVER.execute_script("try { localStorage.removeItem('logger2csv-units'); } catch {}")
 
     def open_page(self):
@@ -298,6 +351,16 @@ class PageTest(unittest.TestCase):
         return DRIVER.execute_script(
             "return Object.fromEntries([...document.querySelectorAll(`#${arguments[0]} dd`)]"
             ".map(dd => [dd.dataset.field, dd.textContent]))", list_id)
+
+    def load_settings(self, settings):
+        """Loads unit settings ({key: setting}, keyed as the page's settings
+        file keys them) from a file, by Load settings."""
+        path = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "units.json"
+        path.write_text(json.dumps({"version": 1, "settings": settings}, ensure_ascii=False), encoding="utf-8")
+        DRIVER.execute_script("document.getElementById('units-message').textContent = ''")
+        DRIVER.find_element(By.ID, "units-import").send_keys(str(path))
+        wait_for(lambda: DRIVER.find_element(By.ID, "units-message").get_attribute("textContent").startswith("Loaded"),
+                 5, "the settings loaded")
 
     def chart_range(self):
         return [float(v) for v in DRIVER.execute_script(
@@ -857,8 +920,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
 
     def test_saving_before_the_next_plot_saves_what_is_shown(self):
-        csv, _ = program_run(EXAMPLE)
-        found = recordings_in(EXAMPLE)
+        found = program_recordings(EXAMPLE)
         wave, night = found[4]["header"], found[1]["header"]
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
@@ -871,11 +933,7 @@ class PageTest(unittest.TestCase):
             logger2csvPage.select(1, 1);
             document.getElementById('save-selection').click();
             document.getElementById('save-png').click();""")
-        saved = list(csv_module_rows(self.downloaded(f"{wave}.csv")))
-        before = sum(r["rows"] for r in found[:4])
-        wave_rows = csv_rows(csv)[before:before + found[4]["rows"]]
-        self.assertEqual([row[0] for row in saved[1:]], [wave] * len(wave_rows))
-        self.assertEqual([row[2:] for row in saved[1:]], [[elapsed, value] for _, elapsed, value in wave_rows])
+        self.assertEqual(list(csv_module_rows(self.downloaded(f"{wave}.csv"))), selection_rows([found[4]]))
         self.assertEqual(self.downloaded(f"{wave}.png")[:8], b"\x89PNG\r\n\x1a\n")
         self.assertEqual(sorted(p.name for p in DOWNLOADS.iterdir()), sorted([f"{wave}.csv", f"{wave}.png"]))
         self.wait_for_plot(found[1]["rows"])
@@ -885,10 +943,7 @@ class PageTest(unittest.TestCase):
         not_a_date = block(b"LoggeNODATE-1", [5, -6, 7], start=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x00),
                            stop=stamp(0x14, 0x13, 0x01, 0x25, 0x00, 0x02))
         logger_bin = EXAMPLE + not_a_date
-        csv, _ = program_run(logger_bin)
-        rows = csv_rows(csv)
-        found = recordings_in(logger_bin)
-        first_row = [sum(r["rows"] for r in found[:k]) for k in range(len(found))]
+        found = program_recordings(logger_bin)
         self.open_page()
         self.assertEqual(self.convert(logger_bin), "done")
         listbox = DRIVER.find_element(By.ID, "recordings")
@@ -900,7 +955,6 @@ class PageTest(unittest.TestCase):
                 listbox.send_keys(Keys.HOME)
                 listbox.send_keys(Keys.ARROW_DOWN * index)
                 self.wait_for_plot(found[index]["rows"], "clock" if index < 5 else "elapsed")
-                start = stamp_date(found[index]["start"])
                 for i in samples:
                     if index == 1:
                         self.chart_keys(Keys.HOME, *([Keys.ARROW_RIGHT] * i))
@@ -908,14 +962,13 @@ class PageTest(unittest.TestCase):
                         DRIVER.execute_script("logger2csvPage.moveReadout(arguments[0])", i)
                     readout = self.fields("readout")
                     shown[index, i] = readout
-                    _, elapsed, value = rows[first_row[index] + i]
+                    row = found[index]["csv"][i]
                     self.assertEqual(readout["recording"], found[index]["header"])
                     self.assertEqual(readout["sample"], f"{i + 1} of {found[index]['rows']}")
-                    self.assertEqual(readout["elapsed"], elapsed)
-                    self.assertEqual(readout["value"], value)
-                    self.assertEqual(readout["clock"], clock_text(start, elapsed) if start else "not a valid date")
+                    self.assertEqual((readout["elapsed"], readout["value"]), row[1:])
+                    self.assertEqual(readout["clock"], found[index]["times"][i][0].replace("T", " ") or "not a valid date")
                     # logger.csv's line: its number (the first is 1), then its text.
-                    self.assertEqual(readout["row"], f"{first_row[index] + i + 1}: {','.join(rows[first_row[index] + i])}")
+                    self.assertEqual(readout["row"], f"{found[index]['first_row'] + i}: {','.join(row)}")
         self.assertEqual(self.fields("readout")["clock"], "not a valid date")
         self.assertIn("start stamp is not a valid date", DRIVER.find_element(By.ID, "chart-note").text)
         # After midnight: 23:59:50 plus 10.00 s, on the next day.
@@ -990,13 +1043,12 @@ class PageTest(unittest.TestCase):
         samples within it (sample i lies i / 2 s after the start, ends
         included) counted, the first and the last of them given; returns
         their indices. (Every figure of any range: statistics.test.js.)"""
-        first = stamp_date(recordings_in(EXAMPLE)[4]["start"])
-        start = first.replace(tzinfo=datetime.timezone.utc).timestamp()
+        wave = program_recordings(EXAMPLE)[4]
+        start = stamp_date(wave["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
         inside = [i for i in range(200) if shown[0] <= (start * 100 + 50 * i) / 100 <= shown[1]]
         statistics = self.fields("statistics")
         self.assertEqual((statistics["samples"], statistics["first"], statistics["last"]),
-                         (str(len(inside)), clock_text(first, f"{inside[0] / 2:.2f}"),
-                          clock_text(first, f"{inside[-1] / 2:.2f}")))
+                         (str(len(inside)), *(wave["times"][i][0].replace("T", " ") for i in (inside[0], inside[-1]))))
         return inside
 
     def test_choosing_the_shown_selection_again_keeps_its_zoom(self):
@@ -1158,28 +1210,19 @@ class PageTest(unittest.TestCase):
         # The wave (200 samples, 0.5 s apart) at 0.25 °C a step from 5 °C,
         # limits 2 and 8 °C: on screen, in the report's PDF, in the .xlsx as
         # openpyxl and LibreOffice Calc read it.
-        wave_block = recordings_in(EXAMPLE)[4]["block"]
-        raws = [v - 256 if v > 127 else v for v in wave_block[32:232]]
+        wave = program_recordings(EXAMPLE)[4]
+        raws = [int(value) for _, _, value in wave["csv"]]
         values = [r * 0.25 + 5 for r in raws]
-        start = datetime.datetime(2014, 2, 3, 10, 15, 0)
-        times = [start + datetime.timedelta(milliseconds=500 * i) for i in range(200)]
-        kinds = ["below" if v < 2 else "above" if v > 8 else None for v in values]
-        runs = []
-        for i, kind in enumerate(kinds):
-            if kind and (not runs or runs[-1][0] != kind or runs[-1][2] != i - 1):
-                runs.append([kind, i, i])
-            elif kind:
-                runs[-1][2] = i
+        times = [datetime.datetime.strptime(time, "%Y-%m-%dT%H:%M:%S.%f") for time, _ in wave["times"]]
+        runs = excursions(values, 2, 8)
+        below, above = (sum(last - first + 1 for kind, first, last, _ in runs if kind == which) * 0.5
+                        for which in ("below", "above"))
         ratio = 83144 / 8.314462618
         kelvins = [v + 273.15 for v in values]
         mkt = ratio / -math.log(sum(math.exp(-ratio / k) for k in kelvins) / len(kelvins)) - 273.15
 
-        def seconds_text(x):
-            return f"{x:,.6g} s" if x < 60 else None
-
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
-        DRIVER.execute_script("localStorage.clear()")
         DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
         self.wait_for_plot(200)
         self.assertTrue(DRIVER.find_element(By.ID, "limits").get_attribute("hidden"))
@@ -1193,19 +1236,17 @@ class PageTest(unittest.TestCase):
         self.assertEqual(DRIVER.find_element(By.ID, "units-message").text, "Applied: value (°C) = raw × 0.25 + 5.")
         statistics, limits = self.fields("statistics"), self.fields("limits")
         self.assertEqual((statistics["minimum"], statistics["maximum"]), (f"{min(values):.2f} °C", f"{max(values):.2f} °C"))
-        below, above = kinds.count("below") * 0.5, kinds.count("above") * 0.5
-        self.assertTrue(limits["below"].endswith(f"({below:,.6g} s)") or limits["below"] == seconds_text(below),
-                        limits["below"])
-        self.assertTrue(limits["above"].endswith(f"({above:,.6g} s)") or limits["above"] == seconds_text(above),
-                        limits["above"])
+        # Under a minute each, which the page gives as seconds alone, to 6
+        # significant digits.
+        self.assertLess(max(below, above), 60)
+        self.assertEqual((limits["below"], limits["above"]), (f"{below:,.6g} s", f"{above:,.6g} s"))
         self.assertEqual(limits["excursions"], str(len(runs)))
         self.assertEqual(limits["mkt"], f"{mkt:.2f} °C (83.144 kJ/mol)")
         table = DRIVER.execute_script(
             "return [...document.querySelectorAll('#excursions tbody tr')].map(r => [...r.cells].map(c => c.textContent))")
         self.assertEqual([(row[0], row[1], row[2], row[4]) for row in table],
-                         [(kind, clock_text(start, f"{first * 0.5:.2f}"), clock_text(start, f"{last * 0.5:.2f}"),
-                           f"{(min if kind == 'below' else max)(values[first:last + 1]):.2f} °C")
-                          for kind, first, last in runs])
+                         [(kind, wave["times"][first][0].replace("T", " "), wave["times"][last][0].replace("T", " "),
+                           f"{extreme:.2f} °C") for kind, first, last, extreme in runs])
         # The setting is kept by the browser for this logger.
         self.plot_wave()
         wait_for(lambda: not DRIVER.find_element(By.ID, "limits").get_attribute("hidden"), 5, "the kept setting")
@@ -1233,7 +1274,7 @@ class PageTest(unittest.TestCase):
                                                          for t in times])
         self.assertEqual([float(row[4]) for row in calc[1:]], values)
         # The shown range alone: the first 10.2 s, 21 samples.
-        first = stamp_date(wave_block[17:24]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        first = times[0].replace(tzinfo=datetime.timezone.utc).timestamp()
         DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", first, first + 10.2)
         DRIVER.find_element(By.ID, "save-xlsx-shown").click()
         shown_rows = list(openpyxl.load_workbook(self.downloaded_path("LoggeWAVE-200-shown.xlsx")).active
@@ -1258,7 +1299,6 @@ class PageTest(unittest.TestCase):
             self.assertIn("".join(expected.split()), flat)
         self.assertNotIn("Choose logger.bin", text)
         self.assertNotIn("Save logger.csv", text)
-        DRIVER.execute_script("localStorage.clear()")
 
     def test_mixed_units_each_saved_row_says_its_unit(self):
         # The wave's logger in °C, the eighths' in a unit without a name, the
@@ -1266,82 +1306,62 @@ class PageTest(unittest.TestCase):
         # workbook as openpyxl and LibreOffice Calc read it, and a shown
         # range of one unit is saved in it. (The statistics of ranges in
         # these units: statistics.test.js.)
-        csv, _ = program_run(EXAMPLE)
-        rows = csv_rows(csv)
-        found = recordings_in(EXAMPLE)
-        settings = {"LoggeWAVE-200": (0.25, 5, "°C"), "LoggeEIGHTHS1": (2, 0.5, "")}
-        expected = [["recording", "date_time", "elapsed_seconds", "raw", "value in each recording's own unit", "unit"]]
-        at = 0
-        for recording in found:
-            mine = rows[at:at + recording["rows"]]
-            at += recording["rows"]
-            scale, offset, unit = settings.get(recording["header"], (1, 0, "raw"))
-            for (time, elapsed), (_, _, raw) in zip(viewer_times(recording["block"], [r[1] for r in mine]), mine):
-                value = int(raw) * scale + offset
-                text = raw if unit == "raw" else f"{value:.2f}" if unit else f"{value:.1f}"
-                expected.append([recording["header"], time, elapsed, raw, text, unit])
+        found = program_recordings(EXAMPLE)
+        expected = selection_rows(found, {"LoggeWAVE-200": (0.25, 5, "°C", 2), "LoggeEIGHTHS1": (2, 0.5, "", 1)})
         self.assertEqual(len(expected), 1 + 3 + 8 + 8 + 200)
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
-        path = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "units.json"
-        path.write_text('{"version": 1, "settings": {' + ", ".join(
-            f'"logger:{header}": {{"scale": {scale}, "offset": {offset}, "unit": "{unit}"}}'
-            for header, (scale, offset, unit) in settings.items()) + "}}", encoding="utf-8")
-        DRIVER.find_element(By.ID, "units-import").send_keys(str(path))
-        wait_for(lambda: DRIVER.find_element(By.ID, "units-message").get_attribute("textContent").startswith("Loaded"),
-                 5, "the settings loaded")
-        try:
-            DRIVER.execute_script("logger2csvPage.select(0, 4)")
-            self.wait_for_plot(219)
+        self.load_settings({"logger:LoggeWAVE-200": {"scale": 0.25, "offset": 5, "unit": "°C"},
+                            "logger:LoggeEIGHTHS1": {"scale": 2, "offset": 0.5, "unit": ""}})
+        DRIVER.execute_script("logger2csvPage.select(0, 4)")
+        self.wait_for_plot(219)
 
-            def starts(header):
-                recording = next(r for r in found if r["header"] == header)
-                return stamp_date(recording["block"][17:24]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        def starts(header):
+            recording = next(r for r in found if r["header"] == header)
+            return stamp_date(recording["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
 
-            # The selection: every row with its unit, "raw" where none is set.
-            self.clear_downloads()
-            DRIVER.find_element(By.ID, "save-selection").click()
-            saved = self.downloaded("LoggeABCDEFGH-and-4-more.csv")
-            self.assertEqual(saved, ("\r\n".join(",".join(row) for row in expected) + "\r\n").encode("utf-8"))
-            DRIVER.find_element(By.ID, "save-xlsx-selection").click()
-            workbook_path = self.downloaded_path("LoggeABCDEFGH-and-4-more.xlsx")
-            import openpyxl
-            sheet = list(openpyxl.load_workbook(workbook_path).active.iter_rows(values_only=True))
-            self.assertEqual(sheet[0], tuple(expected[0]))
-            self.assertEqual(len(sheet), len(expected))
-            for got, want in zip(sheet[1:], expected[1:]):
-                # Text as text, numbers as numbers, a date a date, no unit
-                # name (not "raw") an empty cell.
-                self.assertEqual((got[0], *got[2:]), (want[0], float(want[2]), int(want[3]), float(want[4]),
-                                                      want[5] or None))
-                self.assertLess(abs(got[1] - datetime.datetime.strptime(want[1], "%Y-%m-%dT%H:%M:%S.%f")),
-                                datetime.timedelta(milliseconds=1))
-            calc = calc_rows(workbook_path)
-            self.assertEqual(calc, [expected[0]] + [[r[0], r[1].replace("T", " "), f"{float(r[2]):g}", r[3],
-                                                     f"{float(r[4]):g}", r[5]] for r in expected[1:]])
+        # The selection: every row with its unit, "raw" where none is set.
+        self.clear_downloads()
+        DRIVER.find_element(By.ID, "save-selection").click()
+        saved = self.downloaded("LoggeABCDEFGH-and-4-more.csv")
+        self.assertEqual(saved, ("\r\n".join(",".join(row) for row in expected) + "\r\n").encode("utf-8"))
+        DRIVER.find_element(By.ID, "save-xlsx-selection").click()
+        workbook_path = self.downloaded_path("LoggeABCDEFGH-and-4-more.xlsx")
+        import openpyxl
+        sheet = list(openpyxl.load_workbook(workbook_path).active.iter_rows(values_only=True))
+        self.assertEqual(sheet[0], tuple(expected[0]))
+        self.assertEqual(len(sheet), len(expected))
+        for got, want in zip(sheet[1:], expected[1:]):
+            # Text as text, numbers as numbers, a date a date, no unit
+            # name (not "raw") an empty cell.
+            self.assertEqual((got[0], *got[2:]), (want[0], float(want[2]), int(want[3]), float(want[4]),
+                                                  want[5] or None))
+            self.assertLess(abs(got[1] - datetime.datetime.strptime(want[1], "%Y-%m-%dT%H:%M:%S.%f")),
+                            datetime.timedelta(milliseconds=1))
+        calc = calc_rows(workbook_path)
+        self.assertEqual(calc, [expected[0]] + [[r[0], r[1].replace("T", " "), f"{float(r[2]):g}", r[3],
+                                                 f"{float(r[4]):g}", r[5]] for r in expected[1:]])
 
-            # The shown range: of the raw recordings alone, the columns without
-            # units; of the wave alone, its unit.
-            for name, shown, header, count in (
-                    ("raw", (starts("LoggeABCDEFGH"), starts("LoggeNIGHT-01") + 20),
-                     ["recording", "date_time", "elapsed_seconds", "value"], 3 + 8),
-                    ("°C", (starts("LoggeWAVE-200"), starts("LoggeWAVE-200") + 100),
-                     ["recording", "date_time", "elapsed_seconds", "raw", "value (°C) = raw × 0.25 + 5", "unit"], 200)):
-                with self.subTest(f"the shown range, {name}"):
-                    self.clear_downloads()
-                    DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", *shown)
-                    DRIVER.find_element(By.ID, "save-shown").click()
-                    got = list(csv_module_rows(self.downloaded("LoggeABCDEFGH-and-4-more-shown.csv")))
-                    want = [row if name == "°C" else row[:4] for row in expected[1:] if row[5] == name]
-                    self.assertEqual(got, [header] + want)
-                    self.assertEqual(len(want), count)
-                    DRIVER.find_element(By.ID, "save-xlsx-shown").click()
-                    shown_sheet = list(openpyxl.load_workbook(self.downloaded_path(
-                        "LoggeABCDEFGH-and-4-more-shown.xlsx")).active.iter_rows(values_only=True))
-                    self.assertEqual(shown_sheet[0], tuple(header))
-                    self.assertEqual(len(shown_sheet), 1 + count)
-        finally:
-            DRIVER.execute_script("localStorage.removeItem('logger2csv-units')")  # not for the tests after
+        # The shown range: of the raw recordings alone, the columns without
+        # units; of the wave alone, its unit.
+        for name, shown, header, count in (
+                ("raw", (starts("LoggeABCDEFGH"), starts("LoggeNIGHT-01") + 20),
+                 ["recording", "date_time", "elapsed_seconds", "value"], 3 + 8),
+                ("°C", (starts("LoggeWAVE-200"), starts("LoggeWAVE-200") + 100),
+                 ["recording", "date_time", "elapsed_seconds", "raw", "value (°C) = raw × 0.25 + 5", "unit"], 200)):
+            with self.subTest(f"the shown range, {name}"):
+                self.clear_downloads()
+                DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", *shown)
+                DRIVER.find_element(By.ID, "save-shown").click()
+                got = list(csv_module_rows(self.downloaded("LoggeABCDEFGH-and-4-more-shown.csv")))
+                want = [row if name == "°C" else row[:4] for row in expected[1:] if row[5] == name]
+                self.assertEqual(got, [header] + want)
+                self.assertEqual(len(want), count)
+                DRIVER.find_element(By.ID, "save-xlsx-shown").click()
+                shown_sheet = list(openpyxl.load_workbook(self.downloaded_path(
+                    "LoggeABCDEFGH-and-4-more-shown.xlsx")).active.iter_rows(values_only=True))
+                self.assertEqual(shown_sheet[0], tuple(header))
+                self.assertEqual(len(shown_sheet), 1 + count)
 
     def test_a_files_clock_offset_shifts_its_times_but_not_logger_csv(self):
         """A clock offset set for the file shown shifts the plot, the readout
@@ -1393,27 +1413,18 @@ class PageTest(unittest.TestCase):
         for name, logger_bin, first_name in (("the example", EXAMPLE, "LoggeABCDEFGH.csv"),
                                              ("generated", hostile, "Logge_a_b_c_d.csv")):
             with self.subTest(name):
-                csv, _ = program_run(logger_bin)
-                rows = csv_rows(csv)
-                found = recordings_in(logger_bin)
+                found = program_recordings(logger_bin)
+                expected = selection_rows(found)
                 self.open_page()
                 self.assertEqual(self.convert(logger_bin), "done")
                 listbox = DRIVER.find_element(By.ID, "recordings")
                 listbox.send_keys(Keys.HOME)
                 listbox.send_keys(Keys.SHIFT + Keys.END)
-                self.wait_for_plot(len(rows))
+                self.wait_for_plot(len(expected) - 1)
                 self.clear_downloads()
                 DRIVER.find_element(By.ID, "save-selection").click()
                 saved = list(csv_module_rows(self.downloaded(first_name.replace(".csv",
                                                                                 f"-and-{len(found) - 1}-more.csv"))))
-                expected = [["recording", "date_time", "elapsed_seconds", "value"]]
-                at = 0
-                for recording in found:
-                    mine = rows[at:at + recording["rows"]]
-                    at += recording["rows"]
-                    for (time, elapsed), (_, _, value) in zip(viewer_times(recording["block"], [r[1] for r in mine]),
-                                                              mine):
-                        expected.append([recording["header"], time, elapsed, value])
                 self.assertEqual(len(saved), len(expected))
                 for got, want in zip(saved, expected):
                     self.assertEqual(got, want)
@@ -1649,26 +1660,19 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.selected_rows(), [])
         wait_for(lambda: DRIVER.find_element(By.ID, "chart-caption").text ==
                  "No recording chosen: click one in the list.", 5, "the empty selection")
-        settings = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "units.json"
-        settings.write_text('{"version": 1, "settings": {"logger:LoggeABCDEFGH": {"scale": 2, "unit": "mV"}}}')
-        DRIVER.find_element(By.ID, "units-import").send_keys(str(settings))
-        wait_for(lambda: DRIVER.find_element(By.ID, "units-message").get_attribute("textContent").startswith("Loaded"),
-                 5, "the settings loaded")
+        self.load_settings({"logger:LoggeABCDEFGH": {"scale": 2, "unit": "mV"}})
         self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().plot"), None)
         # With the setting loaded: one recording in mV beside one raw have no
         # common extremes or mean; the one in mV alone has.
-        try:
-            DRIVER.execute_script("logger2csvPage.select(0, 1)")
-            self.wait_for_plot(3 + 8)
-            self.assertEqual([self.fields("statistics")[name] for name in ("minimum", "maximum", "mean")],
-                             ["– (units differ)"] * 3)
-            DRIVER.execute_script("logger2csvPage.select(0, 0)")
-            self.wait_for_plot(3)
-            self.assertEqual([self.fields("statistics")[name] for name in ("minimum", "maximum")],
-                             ["-4 mV", "254 mV"])
-        finally:
-            DRIVER.execute_script("localStorage.removeItem('logger2csv-units')")  # not for the tests after
+        DRIVER.execute_script("logger2csvPage.select(0, 1)")
+        self.wait_for_plot(3 + 8)
+        self.assertEqual([self.fields("statistics")[name] for name in ("minimum", "maximum", "mean")],
+                         ["– (units differ)"] * 3)
+        DRIVER.execute_script("logger2csvPage.select(0, 0)")
+        self.wait_for_plot(3)
+        self.assertEqual([self.fields("statistics")[name] for name in ("minimum", "maximum")],
+                         ["-4 mV", "254 mV"])
 
     def test_legend_follows_the_range_and_the_png_shows_it_under_a_whole_title(self):
         """Eight recordings: the six colours, then the first two again dashed,
@@ -1795,11 +1799,11 @@ class PageTest(unittest.TestCase):
                 ".map(r => [Number(r.getAttribute('aria-rowindex')), ...[...r.children].map(c => c.textContent)])"
                 ".sort((a, b) => a[0] - b[0])")
 
-        wave = [row for row in csv_rows(program_run(EXAMPLE)[0]) if row[0] == "14/2/3 10:15:0"]
+        wave = program_recordings(EXAMPLE)[4]
 
         def expected(row_index, k):  # the wave's sample k in the table's row row_index
-            return [row_index, "LoggeWAVE-200", f"{k + 1} of 200",
-                    clock_text(datetime.datetime(2014, 2, 3, 10, 15), wave[k][1]), wave[k][1], wave[k][2]]
+            return [row_index, "LoggeWAVE-200", f"{k + 1} of 200", wave["times"][k][0].replace("T", " "),
+                    *wave["csv"][k][1:]]
 
         self.assertEqual(rows()[0], expected(2, 2))  # the header is row 1; 1.0 s is sample 2
         DRIVER.find_element(By.CSS_SELECTOR, "#samples .body").send_keys(Keys.END)
@@ -2239,7 +2243,6 @@ class PageTest(unittest.TestCase):
                     DRIVER.execute_script("document.body.classList.remove('printing-report')")
         finally:
             self.emulate()
-            DRIVER.execute_script("localStorage.clear()")
 
     def printed_report(self, width, height):
         """The report of what is shown printed to PDF on paper of `width` by
@@ -2253,33 +2256,22 @@ class PageTest(unittest.TestCase):
         # Four recordings of the example, the wave 0.25 °C a step from 5 °C
         # with limits 2 and 8 °C: beside three raw (its excursions), then all
         # four alike (their excursions and mean kinetic temperature).
-        found = recordings_in(EXAMPLE)
-        chosen = [found[i] for i in REPORTED]
-        celsius = '{"scale": 0.25, "offset": 5, "unit": "°C", "low": 2, "high": 8}'
+        chosen = [program_recordings(EXAMPLE)[i] for i in REPORTED]
+        celsius = {"scale": 0.25, "offset": 5, "unit": "°C", "low": 2, "high": 8}
         stored = REPORTED_AS_STORED
-        # Each recording's rows of the program's logger.csv, in file order.
-        rows = iter(csv_rows(program_run(EXAMPLE)[0]))
-        each = [[next(rows) for _ in range(r["rows"])] for r in found]
-        each = [each[i] for i in REPORTED]
 
-        def excursions(limited):
+        def excursion_rows(limited):
             """The report's excursion rows of the `limited` recordings among
-            those chosen, worked out here: runs of samples below 2 or above
-            8 °C within a recording, each sample standing for its interval."""
+            those chosen, worked out here from the program's logger.csv: runs
+            of samples below 2 or above 8 °C within a recording, each sample
+            standing for its interval."""
             out = []
-            for recording, samples, (_, _, _, interval) in zip(chosen, each, stored):
+            for recording, (_, _, _, interval) in zip(chosen, stored):
                 if recording["header"] not in limited:
                     continue
                 step = float(interval.split()[0])
-                times = [t.replace("T", " ") for t, _ in viewer_times(recording["block"], [e for _, e, _ in samples])]
-                runs = []
-                for i, value in enumerate(int(v) * 0.25 + 5 for _, _, v in samples):
-                    kind = "below" if value < 2 else "above" if value > 8 else None
-                    if kind and runs and runs[-1][0] == kind and runs[-1][2] == i - 1:
-                        runs[-1][2:4] = [i, (max if kind == "above" else min)(value, runs[-1][3])]
-                    elif kind:
-                        runs.append([kind, i, i, value])
-                for kind, first, last, extreme in runs:
+                times = [t.replace("T", " ") for t, _ in recording["times"]]
+                for kind, first, last, extreme in excursions([int(v) * 0.25 + 5 for _, _, v in recording["csv"]], 2, 8):
                     seconds = (last - first + 1) * step
                     # Runs here last under a minute, which the page gives as
                     # seconds alone, to 6 significant digits.
@@ -2294,73 +2286,64 @@ class PageTest(unittest.TestCase):
             "values": "In LoggeABCDEFGH, LoggeNIGHT-01 and LoggeEMPTY-01, values are the logger's raw samples. In "
                       "LoggeWAVE-200, value (°C) = raw × 0.25 + 5. Limits: 2.00 °C to 8.00 °C. Activation energy "
                       "83.144 kJ/mol.",
-            "excursions": excursions(["LoggeWAVE-200"]),
+            "excursions": excursion_rows(["LoggeWAVE-200"]),
         }
         alike = {
             "loggers": [r["header"] for r in chosen],
             "units": ["°C"] * 4,
             "values": "Value (°C) = raw × 0.25 + 5. Limits: 2.00 °C to 8.00 °C. Activation energy 83.144 kJ/mol.",
-            "excursions": excursions([r["header"] for r in chosen]),
+            "excursions": excursion_rows([r["header"] for r in chosen]),
         }
-        settings = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "units.json"
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
-        try:
-            for name, case in (("beside raw recordings", mixed), ("all alike", alike)):
-                settings.write_text('{"version": 1, "settings": {%s}}' % ", ".join(
-                    f'"logger:{logger}": {celsius}' for logger in case["loggers"]), encoding="utf-8")
-                DRIVER.execute_script("document.getElementById('units-message').textContent = ''")
-                DRIVER.find_element(By.ID, "units-import").send_keys(str(settings))
-                wait_for(lambda: DRIVER.find_element(By.ID, "units-message").get_attribute("textContent")
-                         .startswith("Loaded"), 5, "the settings loaded")
-                DRIVER.execute_script("logger2csvPage.select(0, 4); logger2csvPage.toggle(2)")
-                self.wait_for_plot(sum(r["rows"] for r in chosen))
-                wait_for(lambda: bool(DRIVER.find_element(By.ID, "limits").get_attribute("hidden")) ==
-                         (case is mixed), 5, "the limits")
-                shown = DRIVER.execute_script(
-                    "return [...document.querySelectorAll('#excursions tbody tr')].map(r => [...r.cells]"
-                    ".map(c => c.textContent))")
-                mkt = self.fields("limits")["mkt"] if case is alike else None
-                expected = case["excursions"]
-                self.assertTrue(expected)
-                if case is alike:  # the page's own table: the same runs, without the recording
-                    self.assertEqual(shown, [row[1:] for row in expected])
-                for paper, width, height in (("letter", 8.5, 11), ("A4", 210 / 25.4, 297 / 25.4)):
-                    with self.subTest(name, paper=paper):
-                        pages, size, images, text = self.printed_report(width, height)
-                        self.assertEqual((pages, size, images), (1, paper, 1))
-                        # Compared line by line without white space: the
-                        # layout spaces the table's columns.
-                        lines = ["".join(line.split()) for line in text.splitlines()]
-                        flat = "".join(lines)
-                        for header, (unit, (begun, stopped, samples, interval)) in zip(
-                                [r["header"] for r in chosen], zip(case["units"], stored)):
-                            limits = "2.00 °C to 8.00 °C" if unit == "°C" else "none"
-                            self.assertIn("".join(f"{header} {begun} {stopped} {samples} {interval} {unit} {limits}"
-                                                  .split()), lines)
-                        self.assertIn("".join(f"Values {case['values']}".split()), flat)
-                        columns = "".join("Recording Beyond Start End Duration Extreme".split())
-                        self.assertIn(columns, lines)
-                        table = lines.index(columns)
-                        self.assertEqual(lines[table + 1:table + 1 + len(expected)],
-                                         ["".join(" ".join(row).split()) for row in expected])
-                        self.assertTrue(lines[table + 1 + len(expected)].startswith("Timesarethelogger's"))
-                        self.assertNotIn("Nolimitsareset.", flat)
-                        if mkt:  # whole on one line
-                            self.assertEqual([line[line.index("Meankinetic"):] for line in lines
-                                              if "Meankinetic" in line],
-                                             ["".join(f"Mean kinetic temperature: {mkt}".split())])
-                        # Every sentence begins with a capital: after a full
-                        # stop, and first under each heading.
-                        words = " ".join(text.split())
-                        self.assertEqual([words[i:i + 12] for i in range(len(words) - 2)
-                                          if words[i] in ".!?" and words[i + 1] == " " and words[i + 2].islower()], [])
-                        plain = [line.strip() for line in text.splitlines() if line.strip()]
-                        for heading in ("Values", "Statistics of what is shown"):
-                            after = plain[plain.index(heading) + 1]
-                            self.assertTrue(after[0].isupper(), after)
-        finally:
-            DRIVER.execute_script("localStorage.clear()")
+        for name, case in (("beside raw recordings", mixed), ("all alike", alike)):
+            self.load_settings({f"logger:{logger}": celsius for logger in case["loggers"]})
+            DRIVER.execute_script("logger2csvPage.select(0, 4); logger2csvPage.toggle(2)")
+            self.wait_for_plot(sum(r["rows"] for r in chosen))
+            wait_for(lambda: bool(DRIVER.find_element(By.ID, "limits").get_attribute("hidden")) ==
+                     (case is mixed), 5, "the limits")
+            shown = DRIVER.execute_script(
+                "return [...document.querySelectorAll('#excursions tbody tr')].map(r => [...r.cells]"
+                ".map(c => c.textContent))")
+            mkt = self.fields("limits")["mkt"] if case is alike else None
+            expected = case["excursions"]
+            self.assertTrue(expected)
+            if case is alike:  # the page's own table: the same runs, without the recording
+                self.assertEqual(shown, [row[1:] for row in expected])
+            for paper, width, height in (("letter", 8.5, 11), ("A4", 210 / 25.4, 297 / 25.4)):
+                with self.subTest(name, paper=paper):
+                    pages, size, images, text = self.printed_report(width, height)
+                    self.assertEqual((pages, size, images), (1, paper, 1))
+                    # Compared line by line without white space: the
+                    # layout spaces the table's columns.
+                    lines = ["".join(line.split()) for line in text.splitlines()]
+                    flat = "".join(lines)
+                    for header, (unit, (begun, stopped, samples, interval)) in zip(
+                            [r["header"] for r in chosen], zip(case["units"], stored)):
+                        limits = "2.00 °C to 8.00 °C" if unit == "°C" else "none"
+                        self.assertIn("".join(f"{header} {begun} {stopped} {samples} {interval} {unit} {limits}"
+                                              .split()), lines)
+                    self.assertIn("".join(f"Values {case['values']}".split()), flat)
+                    columns = "".join("Recording Beyond Start End Duration Extreme".split())
+                    self.assertIn(columns, lines)
+                    table = lines.index(columns)
+                    self.assertEqual(lines[table + 1:table + 1 + len(expected)],
+                                     ["".join(" ".join(row).split()) for row in expected])
+                    self.assertTrue(lines[table + 1 + len(expected)].startswith("Timesarethelogger's"))
+                    self.assertNotIn("Nolimitsareset.", flat)
+                    if mkt:  # whole on one line
+                        self.assertEqual([line[line.index("Meankinetic"):] for line in lines
+                                          if "Meankinetic" in line],
+                                         ["".join(f"Mean kinetic temperature: {mkt}".split())])
+                    # Every sentence begins with a capital: after a full
+                    # stop, and first under each heading.
+                    words = " ".join(text.split())
+                    self.assertEqual([words[i:i + 12] for i in range(len(words) - 2)
+                                      if words[i] in ".!?" and words[i + 1] == " " and words[i + 2].islower()], [])
+                    plain = [line.strip() for line in text.splitlines() if line.strip()]
+                    for heading in ("Values", "Statistics of what is shown"):
+                        after = plain[plain.index(heading) + 1]
+                        self.assertTrue(after[0].isupper(), after)
 
     def dark_pixels_left_of(self, selector, share):
         """The dark pixels in the left `share` of an image of a plot
