@@ -287,12 +287,17 @@ class PageTest(unittest.TestCase):
         DRIVER.get(pathlib.Path(ARGS.page).resolve().as_uri())
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "idle")
 
-    def convert(self, logger_bin, name="logger.bin"):
-        """Gives the page `logger_bin` and returns its final state."""
-        folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
-        path = folder / name
+    def choose(self, logger_bin, name="logger.bin"):
+        """Writes `logger_bin` to a file `name` in a folder of its own and
+        chooses it; returns its path."""
+        path = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / name
         path.write_bytes(logger_bin)
         DRIVER.find_element(By.ID, "logger-bin").send_keys(str(path))
+        return path
+
+    def convert(self, logger_bin, name="logger.bin"):
+        """Gives the page `logger_bin` and returns its final state."""
+        self.choose(logger_bin, name)
         return self.convert_waited()
 
     def convert_waited(self):
@@ -447,48 +452,66 @@ class PageTest(unittest.TestCase):
         self.assertEqual({row[0] for row in saved[1:]}, {r["header"] for r in recordings_in(EXAMPLE)} - {
             "LoggeEMPTY-01"})
 
-    def test_a_plot_the_file_cannot_be_read_for_says_so_and_logger_csv_goes_on(self):
+    def test_a_plot_whose_blocks_cannot_be_read_as_listed_says_why_and_logger_csv_goes_on(self):
         """The blocks of a plot unreadable (the file moved since it was
-        chosen, say): the plot says so in its place, and logger.csv, made or
-        being made, is still made and offered."""
-        # Reads of a File of at most 64 KiB fail, as Chromium's of a file
-        # moved away: a plot's blocks, never the conversion's slices of these
-        # files.
-        unreadable = """
+        chosen, say), or no longer the recordings listed (logger.bin changed
+        on disk and not chosen again, which an engine may fail to read or
+        read as it now is): the plot says so in its place and plots nothing,
+        and logger.csv of the bytes read, made or being made, is still made
+        and offered."""
+        # Reads of a File of at most 64 KiB (a plot's blocks, never the
+        # conversion's slices of these files) fail, as Chromium's of a file
+        # moved away, or give the bytes of a rewritten file: zeros.
+        small_reads = """
             const slice = Blob.prototype.slice;
             File.prototype.slice = function (start, end) {
               if (end - start > 65536) return slice.call(this, start, end);
-              return {arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotFoundError'))};
+              return READ;
             };"""
-        message = ("The file could not be read for the plot: choose it again to plot its recordings. "
-                   "The browser said: gone")
-        large = make_logger_bin("random", 40000, 5)
-        for name, logger_bin in (("made", EXAMPLE), ("being made", large)):
+        unreadable = small_reads.replace("READ", "{arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotFoundError'))}")
+        read_anew = small_reads.replace("READ", "new Blob([new Uint8Array(end - start)])")
+        gone = ("The file could not be read for the plot: choose it again to plot its recordings. "
+                "The browser said: gone")
+        changed = "logger.bin changed since it was read: choose it again."
+        # [name, the file, its reads broken once its first plot is shown (a
+        # recording then chosen) or before it is chosen (the first plot,
+        # asked for once the file is listed, fails while logger.csv is
+        # made), how, the plot's message]
+        cases = [
+            ("unreadable, logger.csv made", EXAMPLE, "plotted", unreadable, gone),
+            ("unreadable, logger.csv being made", make_logger_bin("random", 40000, 5), "chosen", unreadable, gone),
+            ("rewritten on disk", EXAMPLE, "plotted", "rewrite", changed),
+            ("read as it is now", EXAMPLE, "plotted", read_anew, changed),
+        ]
+        for name, logger_bin, when, how, message in cases:
             with self.subTest(name):
                 csv, console = program_run(logger_bin)
                 self.open_page()
+                if when == "chosen":
+                    DRIVER.execute_script(how)
+                path = self.choose(logger_bin)
                 caption = DRIVER.find_element(By.ID, "chart-caption")
-                if name == "made":
-                    self.assertEqual(self.convert(logger_bin), "done")
-                    self.wait_for_plot(3)
-                    DRIVER.execute_script(unreadable)
-                    DRIVER.execute_script("logger2csvPage.select(4, 4)")
-                    wait_for(lambda: caption.text == message, 10, "the plot's message")
-                    self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
-                else:
-                    # The first recording's plot, asked for once the file is
-                    # listed, fails while logger.csv is made.
-                    DRIVER.execute_script(unreadable)
-                    folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
-                    (folder / "logger.bin").write_bytes(logger_bin)
-                    DRIVER.find_element(By.ID, "logger-bin").send_keys(str(folder / "logger.bin"))
-                    wait_for(lambda: caption.text == message, 60, "the plot's message")
-                    self.assertIn(DRIVER.execute_script("return document.body.dataset.state"), ("converting", "done"))
+                if when == "plotted":
                     self.assertEqual(self.convert_waited(), "done")
+                    self.wait_for_plot(3)
+                    if how == "rewrite":
+                        path.write_bytes(block(b"LoggeNEWER-01", [1, 2, 3, 4]) * 9)
+                    else:
+                        DRIVER.execute_script(how)
+                    DRIVER.execute_script("logger2csvPage.select(1, 1)")
+                wait_for(lambda: caption.text == message, 60, "the plot's message")
+                self.assertIn(DRIVER.execute_script("return document.body.dataset.state"),
+                              ("converting", "done") if when == "chosen" else ("done",))
+                self.assertEqual(self.convert_waited(), "done")
                 self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
+                self.assertIsNone(DRIVER.execute_script("return logger2csvPage.now().plot"))
                 self.assertEqual(caption.text, message)
+                recordings = len(recordings_in(logger_bin))
+                self.assertEqual(DRIVER.execute_script(
+                    "return Number(document.querySelector('#recordings [role=option]').getAttribute('aria-setsize'))"),
+                    recordings)
+                self.assertRegex(DRIVER.find_element(By.ID, "status").text, rf"^{recordings:,} recordings converted\.")
                 self.assertTrue(DRIVER.find_element(By.ID, "logger-csv").is_displayed())
-                self.assertRegex(DRIVER.find_element(By.ID, "status").text, r"^[\d,]+ recordings converted\.")
                 self.assertEqual(self.summary(), console.decode("latin-1"))
                 self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the program's")
 
@@ -817,46 +840,6 @@ class PageTest(unittest.TestCase):
                 # The file picked serves one file: the next goes as ever.
                 self.assertEqual(self.convert(EXAMPLE), "done")
                 self.assertEqual(self.saved_csv(), program_run(EXAMPLE)[0])
-
-    def test_a_file_changed_since_it_was_read_is_not_plotted(self):
-        """logger.bin changed on disk after it was listed, and not chosen
-        again: a plot asked for says the file changed, plots nothing of the
-        mixed bytes, and logger.csv of the bytes read is still offered. An
-        engine may read the new bytes rather than fail: blocks that are no
-        longer the recordings listed say the same."""
-        message = "logger.bin changed since it was read: choose it again."
-        newer = block(b"LoggeNEWER-01", [1, 2, 3, 4]) * 9
-        # Reads of at most 64 KiB (a plot's blocks) give the bytes of a
-        # rewritten file: here, zeros.
-        read_anew = """
-            const slice = Blob.prototype.slice;
-            File.prototype.slice = function (start, end) {
-              if (end - start > 65536) return slice.call(this, start, end);
-              return new Blob([new Uint8Array(end - start)]);
-            };"""
-        csv, console = program_run(EXAMPLE)
-        for name in ("rewritten on disk", "read as it is now"):
-            with self.subTest(name):
-                self.open_page()
-                folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
-                path = folder / "logger.bin"
-                path.write_bytes(EXAMPLE)
-                DRIVER.find_element(By.ID, "logger-bin").send_keys(str(path))
-                self.assertEqual(self.convert_waited(), "done")
-                self.wait_for_plot(3)
-                if name == "rewritten on disk":
-                    path.write_bytes(newer)
-                else:
-                    DRIVER.execute_script(read_anew)
-                DRIVER.execute_script("logger2csvPage.select(1, 1)")
-                caption = DRIVER.find_element(By.ID, "chart-caption")
-                wait_for(lambda: caption.text == message, 10, "the plot's message")
-                self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
-                self.assertIsNone(DRIVER.execute_script("return logger2csvPage.now().plot"))
-                self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
-                self.assertEqual(len(listed_rows()), 5)
-                self.assertEqual(self.summary(), console.decode("latin-1"))
-                self.assertTrue(self.saved_csv() == csv, "the saved logger.csv is not the bytes read")
 
     def test_late_replies_are_ignored(self):
         self.open_page()
