@@ -1463,59 +1463,49 @@ class PageTest(unittest.TestCase):
         title = [pixels(x, y) for y in range(0, height - canvas[1]) for x in range(width // 2)]
         self.assertTrue(any(p[0] < 100 and p[3] == 255 for p in title), "no dark title text")
 
-    def test_files_without_recordings_or_with_a_cut_off_end_say_so(self):
+    def test_files_without_recordings_or_with_a_cut_off_end_say_so_alone(self):
         """No success claimed for what is no logger.bin, nothing offered to
-        save, and bytes the converter leaves unread named."""
+        save, and bytes the converter leaves unread named. Each file of no
+        recordings comes after a good file, which shows its list, plot and
+        figures: of it the page shows the chooser and its message, nothing
+        else of either file; the next good file shows its own."""
         png = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) + b"IEND\xaeB`\x82" + bytes(28)  # 300 bytes
         no_date = "holds no recordings: is this a logger.bin?"
-        cases = [  # name, bytes, words of the status, logger.csv offered
-            ("empty.bin", b"", ["empty.bin is empty: there is nothing to convert."], False),
-            ("picture.png", png, [f"picture.png {no_date}", "The last 44 bytes are not a whole block and were not read."],
-             False),
-            ("zeros.bin", bytes(2 * BLOCK), [f"zeros.bin {no_date}"], False),
+        cases = [  # name, bytes, the status's beginning and other words, logger.csv offered
             ("logger.bin", EXAMPLE + bytes(44),
              ["5 recordings converted. The last 44 bytes are not a whole block and were not read."], True),
+            ("picture.png", png, [f"picture.png {no_date}", "The last 44 bytes are not a whole block and were not read."],
+             False),
             ("logger.bin", EXAMPLE + bytes(1), ["5 recordings converted. The last byte is not a whole block and was not read."],
              True),
+            ("empty.bin", b"", ["empty.bin is empty: there is nothing to convert."], False),
             ("logger.bin", EXAMPLE, ["5 recordings converted."], True),
+            ("zeros.bin", bytes(2 * BLOCK), [f"zeros.bin {no_date}"], False),
         ]
         self.open_page()
         for name, data, words, offered in cases:
             with self.subTest(name, size=len(data)):
                 self.assertEqual(self.convert(data, name), "done")
-                status = DRIVER.find_element(By.ID, "status").text
-                for word in words:
-                    self.assertIn(word, status)
+                status = DRIVER.find_element(By.ID, "status")
+                self.assertTrue(status.is_displayed())
+                self.assertTrue(status.text.startswith(words[0]), status.text)
+                for word in words[1:]:
+                    self.assertIn(word, status.text)
                 if len(data) % BLOCK == 0:
-                    self.assertNotIn("not a whole block", status)
+                    self.assertNotIn("not a whole block", status.text)
                 self.assertEqual(DRIVER.find_element(By.ID, "logger-csv").is_displayed(), offered)
                 disabled = [DRIVER.find_element(By.ID, i).get_attribute("disabled") for i in
                             ("save-shown", "save-selection", "save-png", "save-xlsx-selection", "print-report")]
                 if offered:
                     self.wait_for_plot(3)
-                    self.assertEqual(self.saved_csv(), program_run(data)[0])
-                    self.assertEqual(DRIVER.find_element(By.ID, "csv-size").text, f"({len(program_run(data)[0]):,} bytes)")
+                    self.assertIn("elapsed-axis", DRIVER.execute_script(SHOWN_OUTSIDE_THE_CHOOSER))
+                    csv = program_run(data)[0]
+                    self.assertEqual(self.saved_csv(), csv)
+                    self.assertEqual(DRIVER.find_element(By.ID, "csv-size").text, f"({len(csv):,} bytes)")
                 else:
                     self.assertEqual(disabled, ["true"] * 5)
                     self.assertEqual(DRIVER.execute_script(SHOWN_OUTSIDE_THE_CHOOSER), [])
-                    self.assertNotIn("converted", status)
-
-    def test_a_file_of_no_recordings_shows_its_message_alone(self):
-        # After a good file, which shows its list, plot and figures: of a
-        # file of no recordings the page shows the chooser and its message,
-        # nothing else of either file; the next good file shows its own.
-        png = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) + b"IEND\xaeB`\x82" + bytes(28)
-        self.open_page()
-        for name, data in (("picture.png", png), ("empty.bin", b""), ("zeros.bin", bytes(2 * BLOCK))):
-            with self.subTest(name):
-                self.assertEqual(self.convert(EXAMPLE), "done")
-                self.wait_for_plot(3)
-                self.assertIn("elapsed-axis", DRIVER.execute_script(SHOWN_OUTSIDE_THE_CHOOSER))
-                self.assertEqual(self.convert(data, name), "done")
-                self.assertEqual(DRIVER.execute_script(SHOWN_OUTSIDE_THE_CHOOSER), [])
-                status = DRIVER.find_element(By.ID, "status")
-                self.assertTrue(status.is_displayed())
-                self.assertTrue(status.text.startswith(name), status.text)
+                    self.assertNotIn("converted", status.text)
 
     def test_the_elapsed_box_draws_the_rows_the_plot_has_again(self):
         # Ticked and cleared, zoomed or not, the box draws the plot again on
