@@ -1053,31 +1053,38 @@ class PageTest(unittest.TestCase):
         self.wait_for_plot(8)
         self.assertEqual(DRIVER.execute_script(counters), [requests + 1, replies + 1])
 
-    def test_only_the_newest_plot_request_is_computed(self):
+    def test_only_the_newest_plot_request_is_shown_while_logger_csv_is_made(self):
         # Plot requests that arrive while the worker computes a large one
         # wait, and only the newest of them is computed. The worker answers
         # them between the pieces of logger.csv it is making.
         self.open_page()
-        folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
-        (folder / "logger.bin").write_bytes(make_logger_bin("random", 30000, 8))
-        DRIVER.find_element(By.ID, "logger-bin").send_keys(str(folder / "logger.bin"))
+        self.choose(make_logger_bin("random", 30000, 8))
         wait_for(lambda: DRIVER.execute_script("return document.body.dataset.listed === 'true'"), 30, "the list")
         self.wait_for_plot(224)
         # Another recording chosen while logger.csv is made is plotted at
         # once, not after the slices waiting to be made: the page still
-        # converts as the plot changes.
+        # converts as the plot changes. Each plot shown is noted: its first
+        # recording's block, the page's state and the samples plotted.
         DRIVER.execute_script("""
             window.plotted = [];
+            const chart = document.getElementById('chart');
             new MutationObserver(() => plotted.push([logger2csvPage.now().plot?.parts[0].recording.offset,
-                                                    document.body.dataset.state]))
-                .observe(document.getElementById('chart'), {attributeFilter: ['data-points']});
+                                                    document.body.dataset.state, chart.dataset.points]))
+                .observe(chart, {attributeFilter: ['data-points']});
             logger2csvPage.select(5, 5);""")
         self.assertEqual(wait_for(lambda: DRIVER.execute_script(
             "return plotted.find(([offset]) => offset === 5 * 256) ?? null"), 10, "the plot of recording 5"),
-            [5 * 256, "converting"])
-        # Three requests of 2,000 recordings, each asked once the one before
-        # is sent, reach the worker together while it makes logger.csv.
-        replies = DRIVER.execute_script("return logger2csvPage.now().replies")
+            [5 * 256, "converting", "224"])
+        # Three requests of 2,000, 1,999 and 1,998 recordings, each asked
+        # once the one before is sent, reach the worker together while it
+        # makes logger.csv: the newest alone of them is plotted, and the
+        # conversion goes on to its end. (Whether the worker takes the first
+        # in before the others arrive is a race between its thread and the
+        # page's, so which of those overtaken it still computes is not asked
+        # here: worker_scheduler.test.js checks that of the requests waiting
+        # it computes only the newest, and that its turn takes in those sent
+        # before it.)
+        DRIVER.execute_script("plotted.length = 0")
         DRIVER.execute_async_script("""
             const done = arguments[0];
             const post = Worker.prototype.postMessage;
@@ -1096,21 +1103,18 @@ class PageTest(unittest.TestCase):
             logger2csvPage.select(0, 1999);""")
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
         self.wait_for_plot(1998 * 224)
-        self.assertEqual(wait_for(lambda: DRIVER.execute_script(
-            "const s = document.body.dataset.state; return s === 'done' || s === 'error' ? s : null"), 60,
-            "the conversion"), "done")
-        # Of the three requests, the newest was computed, and the worker
-        # dropped the first or both overtaken while they waited (whether the
-        # first is taken before the others arrive is the worker's turn), so
-        # at most two were answered.
-        answered = DRIVER.execute_script("return logger2csvPage.now().replies") - replies
-        self.assertIn(answered, (1, 2))
-        replies += answered
-        # The worker answers a request made now after any of those before:
-        # its plot comes with the next reply, no late one before it.
+        self.assertEqual(self.convert_waited(), "done")
+        self.assertEqual(DRIVER.execute_script("return plotted.map(([offset, , points]) => [offset, points])"),
+                         [[0, str(1998 * 224)]])
+        # The worker answers in turn, so every reply to those three has come
+        # by the newest's: a request made now is plotted with the next reply,
+        # no late one before it.
+        replies = DRIVER.execute_script("return logger2csvPage.now().replies")
         DRIVER.execute_script("logger2csvPage.select(0, 0)")
         self.wait_for_plot(224)
         self.assertEqual(DRIVER.execute_script("return logger2csvPage.now().replies"), replies + 1)
+        self.assertEqual(DRIVER.execute_script("return plotted.map(([offset, , points]) => [offset, points])"),
+                         [[0, str(1998 * 224)], [0, "224"]])
 
     def test_saved_files_give_back_their_memory(self):
         self.open_page()
@@ -1137,7 +1141,7 @@ class PageTest(unittest.TestCase):
         self.clear_downloads()
         DRIVER.execute_script("""
             window.realToBlob = HTMLCanvasElement.prototype.toBlob;
-            HTMLCanvasElement.prototype.toBlob = function (callback) { setTimeout(() => callback(null), 0); };""")
+            HTMLCanvasElement.prototype.toBlob = function (callback) { queueMicrotask(() => callback(null)); };""")
         DRIVER.find_element(By.ID, "save-png").click()
         message = DRIVER.find_element(By.ID, "export-message")
         wait_for(lambda: message.text, 10, "the export's message")
