@@ -279,9 +279,13 @@ def listed_rows():
 
 class PageTest(unittest.TestCase):
     def tearDown(self):
-        # The unit settings and clock offsets a test made, also when it
-        # failed: none for the tests after.
+        # What a test changed, also when it failed: the unit settings and
+        # clock offsets it made, the media and touch screen it emulated, the
+        # window's size; none for the tests after.
         DRIVER.execute_script("try { localStorage.removeItem('logger2csv-units'); } catch {}")
+        self.emulate()
+        DRIVER.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        DRIVER.set_window_size(1000, 900)
 
     def open_page(self):
         DRIVER.get(pathlib.Path(ARGS.page).resolve().as_uri())
@@ -1437,11 +1441,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual([(row[0], float(row[2]), int(row[3])) for row in calc[1:]],
                          [(row[0], float(row[2]), int(row[3])) for row in shown[1:]])
         self.emulate(prefers_color_scheme="dark")
-        try:
-            DRIVER.find_element(By.ID, "save-png").click()
-            width, height, pixels = decode_png(self.downloaded("LoggeWAVE-200.png"))
-        finally:
-            self.emulate()
+        DRIVER.find_element(By.ID, "save-png").click()
+        width, height, pixels = decode_png(self.downloaded("LoggeWAVE-200.png"))
+        self.emulate()
         canvas = DRIVER.execute_script("const c = document.querySelector('#chart canvas'); return [c.width, c.height]")
         self.assertEqual(width, canvas[0])
         # As a browser opens it: an image of that size.
@@ -1602,16 +1604,14 @@ class PageTest(unittest.TestCase):
         strokes = DRIVER.execute_script("return logger2csvPage.now().strokes")
         self.assertEqual([colour for _, colour in legend], strokes[:4])
         self.emulate(prefers_color_scheme="dark")
-        try:
-            wait_for(lambda: DRIVER.execute_script("return logger2csvPage.now().strokes[0]") != strokes[0], 5,
-                     "the dark scheme's colours")
-            dark = DRIVER.execute_script(
-                "return [logger2csvPage.now().strokes, [...document.querySelectorAll('#legend li')]"
-                ".map(li => li.dataset.colour)]")
-            self.assertEqual(dark[1], dark[0][:4])
-            self.assertEqual(self.selected_rows(), [0, 1, 3, 4])
-        finally:
-            self.emulate()
+        wait_for(lambda: DRIVER.execute_script("return logger2csvPage.now().strokes[0]") != strokes[0], 5,
+                 "the dark scheme's colours")
+        dark = DRIVER.execute_script(
+            "return [logger2csvPage.now().strokes, [...document.querySelectorAll('#legend li')]"
+            ".map(li => li.dataset.colour)]")
+        self.assertEqual(dark[1], dark[0][:4])
+        self.assertEqual(self.selected_rows(), [0, 1, 3, 4])
+        self.emulate()
         self.clear_downloads()
         DRIVER.find_element(By.ID, "save-selection").click()
         saved = list(csv_module_rows(self.downloaded("LoggeABCDEFGH-and-3-more.csv")))
@@ -1828,21 +1828,18 @@ class PageTest(unittest.TestCase):
         for width in (1000, 700, 375):
             with self.subTest(width=width):
                 DRIVER.set_window_size(width, 900)
-                try:
-                    self.open_page()
-                    self.assertEqual(self.convert(EXAMPLE), "done")
-                    DRIVER.execute_script("logger2csvPage.select(0, 4)")
-                    self.wait_for_plot(3 + 8 + 8 + 200)
-                    top = "return document.getElementById('chart').getBoundingClientRect().top + scrollY"
-                    empty = DRIVER.execute_script(top)
-                    self.assertEqual(self.fields("readout")["sample"], "–")
-                    # The widest sample's texts (the wave's, as far on as a
-                    # readout of this file goes): values, elapsed and row.
-                    DRIVER.execute_script("logger2csvPage.moveReadout(logger2csvPage.now().plot.count - 1)")
-                    self.assertEqual(self.fields("readout")["sample"], "200 of 200")
-                    self.assertEqual(DRIVER.execute_script(top), empty)
-                finally:
-                    DRIVER.set_window_size(1000, 900)
+                self.open_page()
+                self.assertEqual(self.convert(EXAMPLE), "done")
+                DRIVER.execute_script("logger2csvPage.select(0, 4)")
+                self.wait_for_plot(3 + 8 + 8 + 200)
+                top = "return document.getElementById('chart').getBoundingClientRect().top + scrollY"
+                empty = DRIVER.execute_script(top)
+                self.assertEqual(self.fields("readout")["sample"], "–")
+                # The widest sample's texts (the wave's, as far on as a
+                # readout of this file goes): values, elapsed and row.
+                DRIVER.execute_script("logger2csvPage.moveReadout(logger2csvPage.now().plot.count - 1)")
+                self.assertEqual(self.fields("readout")["sample"], "200 of 200")
+                self.assertEqual(DRIVER.execute_script(top), empty)
 
     def test_pinch_and_drag_on_a_touch_screen(self):
         self.plot_wave()
@@ -1900,40 +1897,36 @@ class PageTest(unittest.TestCase):
         and the plot in view together, and hints for a finger."""
         DRIVER.set_window_size(390, 844)
         DRIVER.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        try:
-            self.open_page()
-            self.assertEqual(self.convert(EXAMPLE), "done")
-            self.wait_for_plot(3)
-            hints = DRIVER.execute_script(
-                "return [...document.querySelectorAll('.fine, .coarse')].filter(e => e.offsetParent !== null)"
-                ".map(e => e.textContent.replace(/\\s+/g, ' ').trim())")
-            self.assertEqual(hints, ["Tap a recording to plot it; with “Choose several” on, each tap adds or takes out one.",
-                                     "Choose several",
-                                     "Pinch to zoom, drag sideways to move, tap a point for its values."])
-            # Several recordings chosen by taps, with "Choose several" on.
-            choose_several = DRIVER.find_element(By.CSS_SELECTOR, "label:has(#choose-several)")
-            choose_several.click()
-            for index in (1, 3):
-                DRIVER.find_element(By.CSS_SELECTOR, f"#recordings [role=option][data-index='{index}']").click()
-            self.assertEqual(self.selected_rows(), [0, 1, 3])
-            choose_several.click()
-            DRIVER.find_element(By.CSS_SELECTOR, "#recordings [role=option][data-index='2']").click()
-            self.assertEqual(self.selected_rows(), [2])
-            DRIVER.execute_script("logger2csvPage.select(0, 0)")
-            self.wait_for_plot(3)
-            self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "#drop-zone p").text, "Choose logger.bin.")
-            chart, listbox, readout = (DRIVER.execute_script(
-                "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
-                "return {top: r.top, bottom: r.bottom, height: r.height}", name)
-                for name in ("chart", "recordings", "readout"))
-            self.assertLess(readout["bottom"], chart["top"] + 1)
-            self.assertLess(listbox["bottom"], readout["top"])
-            self.assertLessEqual(chart["height"], 250)
-            # The list, the readout and the plot below fit in the phone's height together.
-            self.assertLess(chart["bottom"] - listbox["top"], 844 - 60)
-        finally:
-            DRIVER.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
-            DRIVER.set_window_size(1000, 900)
+        self.open_page()
+        self.assertEqual(self.convert(EXAMPLE), "done")
+        self.wait_for_plot(3)
+        hints = DRIVER.execute_script(
+            "return [...document.querySelectorAll('.fine, .coarse')].filter(e => e.offsetParent !== null)"
+            ".map(e => e.textContent.replace(/\\s+/g, ' ').trim())")
+        self.assertEqual(hints, ["Tap a recording to plot it; with “Choose several” on, each tap adds or takes out one.",
+                                 "Choose several",
+                                 "Pinch to zoom, drag sideways to move, tap a point for its values."])
+        # Several recordings chosen by taps, with "Choose several" on.
+        choose_several = DRIVER.find_element(By.CSS_SELECTOR, "label:has(#choose-several)")
+        choose_several.click()
+        for index in (1, 3):
+            DRIVER.find_element(By.CSS_SELECTOR, f"#recordings [role=option][data-index='{index}']").click()
+        self.assertEqual(self.selected_rows(), [0, 1, 3])
+        choose_several.click()
+        DRIVER.find_element(By.CSS_SELECTOR, "#recordings [role=option][data-index='2']").click()
+        self.assertEqual(self.selected_rows(), [2])
+        DRIVER.execute_script("logger2csvPage.select(0, 0)")
+        self.wait_for_plot(3)
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "#drop-zone p").text, "Choose logger.bin.")
+        chart, listbox, readout = (DRIVER.execute_script(
+            "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return {top: r.top, bottom: r.bottom, height: r.height}", name)
+            for name in ("chart", "recordings", "readout"))
+        self.assertLess(readout["bottom"], chart["top"] + 1)
+        self.assertLess(listbox["bottom"], readout["top"])
+        self.assertLessEqual(chart["height"], 250)
+        # The list, the readout and the plot below fit in the phone's height together.
+        self.assertLess(chart["bottom"] - listbox["top"], 844 - 60)
 
     def test_whole_flow_with_the_keyboard(self):
         self.open_page()
@@ -2056,77 +2049,71 @@ class PageTest(unittest.TestCase):
             if violations:
                 found[scheme, state] = violations
 
-        try:
-            for scheme in ("light", "dark"):
-                self.emulate(prefers_color_scheme=scheme)
-                self.open_page()
-                self.assertTrue(DRIVER.execute_script(
-                    "return matchMedia(`(prefers-color-scheme: ${arguments[0]})`).matches", scheme))
-                check(scheme, "no file chosen")
-                self.assertEqual(self.convert(EXAMPLE), "done")
-                self.wait_for_plot(3)
-                check(scheme, "the first recording plotted")
-                listbox = DRIVER.find_element(By.ID, "recordings")
-                listbox.send_keys(Keys.HOME)
-                listbox.send_keys(Keys.SHIFT + Keys.END)
-                self.wait_for_plot(219)
-                check(scheme, "every recording selected")
-                # Open: the table of the shown samples, and the units form.
-                DRIVER.find_element(By.CSS_SELECTOR, "#table-view summary").click()
-                DRIVER.find_element(By.CSS_SELECTOR, "#units summary").click()
-                self.chart_keys(Keys.HOME, Keys.ARROW_RIGHT)
-                check(scheme, "the table and the units open, the readout on a sample")
-                DRIVER.execute_script("logger2csvPage.receive({type: 'error', conversion: logger2csvPage.now()"
-                                      ".conversion, message: 'the worker failed'})")
-                self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "error")
-                check(scheme, "an error")
-                self.assertEqual(self.convert(bytes(512)), "done")
-                self.assertIn("holds no recordings", DRIVER.find_element(By.ID, "status").text)
-                check(scheme, "a file without recordings")
-        finally:
-            self.emulate()
+        for scheme in ("light", "dark"):
+            self.emulate(prefers_color_scheme=scheme)
+            self.open_page()
+            self.assertTrue(DRIVER.execute_script(
+                "return matchMedia(`(prefers-color-scheme: ${arguments[0]})`).matches", scheme))
+            check(scheme, "no file chosen")
+            self.assertEqual(self.convert(EXAMPLE), "done")
+            self.wait_for_plot(3)
+            check(scheme, "the first recording plotted")
+            listbox = DRIVER.find_element(By.ID, "recordings")
+            listbox.send_keys(Keys.HOME)
+            listbox.send_keys(Keys.SHIFT + Keys.END)
+            self.wait_for_plot(219)
+            check(scheme, "every recording selected")
+            # Open: the table of the shown samples, and the units form.
+            DRIVER.find_element(By.CSS_SELECTOR, "#table-view summary").click()
+            DRIVER.find_element(By.CSS_SELECTOR, "#units summary").click()
+            self.chart_keys(Keys.HOME, Keys.ARROW_RIGHT)
+            check(scheme, "the table and the units open, the readout on a sample")
+            DRIVER.execute_script("logger2csvPage.receive({type: 'error', conversion: logger2csvPage.now()"
+                                  ".conversion, message: 'the worker failed'})")
+            self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "error")
+            check(scheme, "an error")
+            self.assertEqual(self.convert(bytes(512)), "done")
+            self.assertIn("holds no recordings", DRIVER.find_element(By.ID, "status").text)
+            check(scheme, "a file without recordings")
         self.assertEqual(found, {}, "\n".join(f"{scheme}, {state}:\n{accessibility.describe(v)}"
                                              for (scheme, state), v in found.items()))
 
     def test_focus_rings_and_accent_text_stand_out_in_light_and_dark(self):
-        try:
-            for scheme in ("light", "dark"):
-                with self.subTest(scheme):
-                    self.emulate(prefers_color_scheme=scheme)
-                    self.open_page()
-                    self.assertEqual(self.convert(EXAMPLE), "done")
-                    self.wait_for_plot(3)
-                    style = DRIVER.execute_script(
-                        "const css = (selector, property) => getComputedStyle(document.querySelector(selector))"
-                        "[property]; return {background: css('body', 'backgroundColor'),"
-                        " label: css('#drop-zone label', 'color')}")
-                    background = style["background"]
-                    if scheme == "dark":
-                        self.assertLess(accessibility.luminance(background), 0.2, background)
-                    self.assertGreaterEqual(accessibility.contrast(style["label"], background), 4.5, style)
-                    # A button reached with Tab, and the focused row of the list.
-                    DRIVER.execute_script("document.activeElement.blur()")
-                    self.tab_to("zoom-out")
-                    ring = DRIVER.execute_script(
-                        "const e = document.activeElement, s = getComputedStyle(e);"
-                        "return {visible: e.matches(':focus-visible'), style: s.outlineStyle,"
-                        " width: parseFloat(s.outlineWidth), color: s.outlineColor}")
-                    self.assertEqual((ring["visible"], ring["style"]), (True, "solid"))
-                    self.assertGreaterEqual(ring["width"], 2)
-                    self.assertGreaterEqual(accessibility.contrast(ring["color"], background), 3, ring)
-                    self.tab_to("recordings", backwards=True)
-                    row = DRIVER.execute_script(
-                        "const s = getComputedStyle(document.querySelector('#recordings .focus'));"
-                        "return {style: s.outlineStyle, color: s.outlineColor, band: s.boxShadow}")
-                    self.assertEqual(row["style"], "solid")
-                    # The ring lies on a band of the page's background, within
-                    # a selected row as well.
-                    self.assertTrue(row["band"].startswith("rgb") and row["band"].endswith("inset"), row)
-                    band = row["band"][:row["band"].index(")") + 1]
-                    self.assertEqual(band, background)
-                    self.assertGreaterEqual(accessibility.contrast(row["color"], band), 3, row)
-        finally:
-            self.emulate()
+        for scheme in ("light", "dark"):
+            with self.subTest(scheme):
+                self.emulate(prefers_color_scheme=scheme)
+                self.open_page()
+                self.assertEqual(self.convert(EXAMPLE), "done")
+                self.wait_for_plot(3)
+                style = DRIVER.execute_script(
+                    "const css = (selector, property) => getComputedStyle(document.querySelector(selector))"
+                    "[property]; return {background: css('body', 'backgroundColor'),"
+                    " label: css('#drop-zone label', 'color')}")
+                background = style["background"]
+                if scheme == "dark":
+                    self.assertLess(accessibility.luminance(background), 0.2, background)
+                self.assertGreaterEqual(accessibility.contrast(style["label"], background), 4.5, style)
+                # A button reached with Tab, and the focused row of the list.
+                DRIVER.execute_script("document.activeElement.blur()")
+                self.tab_to("zoom-out")
+                ring = DRIVER.execute_script(
+                    "const e = document.activeElement, s = getComputedStyle(e);"
+                    "return {visible: e.matches(':focus-visible'), style: s.outlineStyle,"
+                    " width: parseFloat(s.outlineWidth), color: s.outlineColor}")
+                self.assertEqual((ring["visible"], ring["style"]), (True, "solid"))
+                self.assertGreaterEqual(ring["width"], 2)
+                self.assertGreaterEqual(accessibility.contrast(ring["color"], background), 3, ring)
+                self.tab_to("recordings", backwards=True)
+                row = DRIVER.execute_script(
+                    "const s = getComputedStyle(document.querySelector('#recordings .focus'));"
+                    "return {style: s.outlineStyle, color: s.outlineColor, band: s.boxShadow}")
+                self.assertEqual(row["style"], "solid")
+                # The ring lies on a band of the page's background, within
+                # a selected row as well.
+                self.assertTrue(row["band"].startswith("rgb") and row["band"].endswith("inset"), row)
+                band = row["band"][:row["band"].index(")") + 1]
+                self.assertEqual(band, background)
+                self.assertGreaterEqual(accessibility.contrast(row["color"], band), 3, row)
 
     def test_load_settings_shows_a_ring_when_tabbed_to(self):
         # The file input under "Load settings" takes the focus unseen: its
@@ -2149,77 +2136,71 @@ class PageTest(unittest.TestCase):
         listbox.send_keys(Keys.HOME)
         listbox.send_keys(Keys.SHIFT + Keys.ARROW_DOWN)
         self.wait_for_plot(11)
-        try:
-            self.emulate(forced_colors="active")
-            self.assertTrue(DRIVER.execute_script("return matchMedia('(forced-colors: active)').matches"))
-            colours = DRIVER.execute_script("""
-                const probe = document.body.appendChild(document.createElement('div'));
-                probe.style.cssText = 'forced-color-adjust: none; background: Highlight; color: HighlightText';
-                const system = getComputedStyle(probe);
-                const row = (selected) => getComputedStyle(
-                    document.querySelector(`#recordings [role=option][aria-selected="${selected}"]`));
-                const result = {highlight: system.backgroundColor, highlightText: system.color,
-                    selected: row(true).backgroundColor, selectedText: row(true).color,
-                    unselected: row(false).backgroundColor};
-                probe.remove();
-                return result;""")
-            self.assertEqual((colours["selected"], colours["selectedText"]),
-                             (colours["highlight"], colours["highlightText"]), colours)
-            self.assertNotEqual(colours["selected"], colours["unselected"], colours)
-            for element_id in ("logger-csv", "zoom-out", "save-selection", "print-report"):
-                with self.subTest(element_id):
-                    border = DRIVER.execute_script(
-                        "const s = getComputedStyle(document.getElementById(arguments[0]));"
-                        "return [s.borderTopStyle, parseFloat(s.borderTopWidth), s.borderTopColor, s.backgroundColor]",
-                        element_id)
-                    self.assertEqual(border[0], "solid", border)
-                    self.assertGreaterEqual(border[1], 1, border)
-                    self.assertNotEqual(border[2], border[3], border)
-        finally:
-            self.emulate()
+        self.emulate(forced_colors="active")
+        self.assertTrue(DRIVER.execute_script("return matchMedia('(forced-colors: active)').matches"))
+        colours = DRIVER.execute_script("""
+            const probe = document.body.appendChild(document.createElement('div'));
+            probe.style.cssText = 'forced-color-adjust: none; background: Highlight; color: HighlightText';
+            const system = getComputedStyle(probe);
+            const row = (selected) => getComputedStyle(
+                document.querySelector(`#recordings [role=option][aria-selected="${selected}"]`));
+            const result = {highlight: system.backgroundColor, highlightText: system.color,
+                selected: row(true).backgroundColor, selectedText: row(true).color,
+                unselected: row(false).backgroundColor};
+            probe.remove();
+            return result;""")
+        self.assertEqual((colours["selected"], colours["selectedText"]),
+                         (colours["highlight"], colours["highlightText"]), colours)
+        self.assertNotEqual(colours["selected"], colours["unselected"], colours)
+        for element_id in ("logger-csv", "zoom-out", "save-selection", "print-report"):
+            with self.subTest(element_id):
+                border = DRIVER.execute_script(
+                    "const s = getComputedStyle(document.getElementById(arguments[0]));"
+                    "return [s.borderTopStyle, parseFloat(s.borderTopWidth), s.borderTopColor, s.backgroundColor]",
+                    element_id)
+                self.assertEqual(border[0], "solid", border)
+                self.assertGreaterEqual(border[1], 1, border)
+                self.assertNotEqual(border[2], border[3], border)
 
     def test_printed_page_shows_the_plot_and_its_figures_without_controls(self):
         printed = ["#chart", "#chart canvas", "#chart-caption", "#readout", "#statistics", "#limits", "#excursions"]
         controls = ["#drop-zone", "#logger-bin", "#progress", "#status", ".toolbar", "#zoom-out", "#print-report",
                     "#logger-csv", "#units", "#recordings", "#summary", "footer", ".exports", "#save-shown", "#table-view",
                     "#chart-hint"]
-        try:
-            for scheme in ("light", "dark"):
-                with self.subTest(scheme):
-                    # The plot drawn in the scheme's colours, with limits, so
-                    # that their figures and excursions are there to print.
-                    self.emulate(prefers_color_scheme=scheme)
-                    self.open_page()
-                    self.assertEqual(self.convert(EXAMPLE), "done")
-                    DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
-                    self.wait_for_plot(200)
-                    DRIVER.execute_script("""
-                        document.getElementById('units-low').value = '-50';
-                        document.getElementById('units-high').value = '50';
-                        document.getElementById('units-form').requestSubmit();""")
-                    wait_for(lambda: not DRIVER.find_element(By.ID, "limits").get_attribute("hidden"), 5, "the limits")
-                    axis_share = DRIVER.execute_script(
-                        "const canvas = document.querySelector('#chart canvas').getBoundingClientRect();"
-                        "return (document.querySelector('#chart .u-over').getBoundingClientRect().left - canvas.left)"
-                        " / canvas.width")
-                    self.emulate("print", prefers_color_scheme=scheme)
-                    self.assertTrue(DRIVER.execute_script("return matchMedia('print').matches"))
-                    shown = DRIVER.execute_script("""
-                        return Object.fromEntries(arguments[0].map((selector) => {
-                          const e = document.querySelector(selector);
-                          return [selector, e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible'];
-                        }));""", printed + controls)
-                    self.assertEqual(shown, {**{s: True for s in printed}, **{s: False for s in controls}})
-                    body = DRIVER.execute_script(
-                        "const s = getComputedStyle(document.body); return [s.backgroundColor, s.color]")
-                    self.assertEqual(body, ["rgb(255, 255, 255)", "rgb(0, 0, 0)"])
-                    self.assertGreater(self.dark_pixels_left_of("#chart canvas", axis_share), 100)
-                    # The report's plot, the chart's image, likewise.
-                    self.assertTrue(DRIVER.execute_async_script("logger2csvPage.prepareReport().then(arguments[0])"))
-                    self.assertGreater(self.dark_pixels_left_of("#report img", axis_share), 100)
-                    DRIVER.execute_script("document.body.classList.remove('printing-report')")
-        finally:
-            self.emulate()
+        for scheme in ("light", "dark"):
+            with self.subTest(scheme):
+                # The plot drawn in the scheme's colours, with limits, so
+                # that their figures and excursions are there to print.
+                self.emulate(prefers_color_scheme=scheme)
+                self.open_page()
+                self.assertEqual(self.convert(EXAMPLE), "done")
+                DRIVER.find_element(By.ID, "recordings").send_keys(Keys.END)
+                self.wait_for_plot(200)
+                DRIVER.execute_script("""
+                    document.getElementById('units-low').value = '-50';
+                    document.getElementById('units-high').value = '50';
+                    document.getElementById('units-form').requestSubmit();""")
+                wait_for(lambda: not DRIVER.find_element(By.ID, "limits").get_attribute("hidden"), 5, "the limits")
+                axis_share = DRIVER.execute_script(
+                    "const canvas = document.querySelector('#chart canvas').getBoundingClientRect();"
+                    "return (document.querySelector('#chart .u-over').getBoundingClientRect().left - canvas.left)"
+                    " / canvas.width")
+                self.emulate("print", prefers_color_scheme=scheme)
+                self.assertTrue(DRIVER.execute_script("return matchMedia('print').matches"))
+                shown = DRIVER.execute_script("""
+                    return Object.fromEntries(arguments[0].map((selector) => {
+                      const e = document.querySelector(selector);
+                      return [selector, e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible'];
+                    }));""", printed + controls)
+                self.assertEqual(shown, {**{s: True for s in printed}, **{s: False for s in controls}})
+                body = DRIVER.execute_script(
+                    "const s = getComputedStyle(document.body); return [s.backgroundColor, s.color]")
+                self.assertEqual(body, ["rgb(255, 255, 255)", "rgb(0, 0, 0)"])
+                self.assertGreater(self.dark_pixels_left_of("#chart canvas", axis_share), 100)
+                # The report's plot, the chart's image, likewise.
+                self.assertTrue(DRIVER.execute_async_script("logger2csvPage.prepareReport().then(arguments[0])"))
+                self.assertGreater(self.dark_pixels_left_of("#report img", axis_share), 100)
+                DRIVER.execute_script("document.body.classList.remove('printing-report')")
 
     def printed_report(self, width, height):
         """The report of what is shown printed to PDF on paper of `width` by
