@@ -1273,13 +1273,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual(len(shown_rows), 1 + 21)
         DRIVER.execute_script("logger2csvPage.zoomTo(arguments[0], arguments[1])", first, first + 99.5)
 
-        # The report, printed to PDF by the browser.
-        self.assertTrue(DRIVER.execute_async_script("logger2csvPage.prepareReport().then(arguments[0])"))
-        pdf = base64.b64decode(DRIVER.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})["data"])
-        pdf_path = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent)) / "report.pdf"
-        pdf_path.write_bytes(pdf)
-        text = subprocess.run(["pdftotext", "-layout", str(pdf_path), "-"], check=True, capture_output=True,
-                              text=True).stdout
+        # The report, printed to PDF by the browser on Letter.
+        pages, size, images, text = self.printed_report(8.5, 11)
+        self.assertEqual((pages, size, images), (1, "letter", 1))
         # Compared without white space: the layout wraps long values.
         flat = "".join(text.split())
         for expected in ("logger2csv report: LoggeWAVE-200", hashlib.sha256(EXAMPLE).hexdigest(),
