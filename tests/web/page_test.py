@@ -845,7 +845,7 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.convert(EXAMPLE), "done")
                 self.assertEqual(self.saved_csv(), program_run(EXAMPLE)[0])
 
-    def test_late_replies_are_ignored(self):
+    def test_late_replies_are_ignored_and_a_plot_whose_rows_failed_says_so(self):
         self.open_page()
         self.assertEqual(self.convert(EXAMPLE), "done")
         self.wait_for_plot(3)
@@ -873,30 +873,10 @@ class PageTest(unittest.TestCase):
         DRIVER.execute_script("logger2csvPage.select(0, 0)")
         self.wait_for_plot(3)
         self.assertEqual(DRIVER.execute_script("return plots"), [["LoggeNIGHT-01", "8"], ["LoggeABCDEFGH", "3"]])
-        # Replies made up as if from an earlier request, and from the file
-        # before, taken at once: neither changes the plot or the list.
-        DRIVER.execute_script("""
-            const fake = [{offset: 0, elapsed: new Float64Array([0]), samples: new Int8Array([1]),
-                           rows: '1/1/1 0:0:0,0.00,1\\r\\n', interval: 1, duration: 1, start: [0, 0, 0, 1, 0, 1, 1],
-                           stop: [0, 0, 0, 1, 0, 1, 1]}];
-            const {conversion, plotRequest} = logger2csvPage.now();
-            const receive = logger2csvPage.receive;
-            receive({type: 'rows', conversion, id: plotRequest - 1, recordings: fake});
-            receive({type: 'rows', conversion: conversion - 1, id: plotRequest, recordings: fake});
-            receive({type: 'listed', conversion: conversion - 1, done: 1, console: 'LoggeLATE-0001,0/0/0 0:0:0,0/0/0 0:0:0\\n',
-                     recordings: new Uint32Array([0, 1, 1]), stamps: new Uint8Array(14), lineEnds: new Uint32Array([38])});
-            receive({type: 'done', conversion: conversion - 1, csv: new Blob(['x'])});
-            receive({type: 'error', conversion: conversion - 1, message: 'late'});""")
-        self.assertEqual(DRIVER.execute_script("return document.getElementById('chart').dataset.points"), "3")
-        self.assertIn("LoggeABCDEFGH", DRIVER.find_element(By.ID, "chart-caption").text)
-        self.assertEqual(len(listed_rows()), 5)
-        self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
-        # The worker failing the rows of an overtaken request changes
-        # nothing; failing the newest fails that plot alone.
-        DRIVER.execute_script("""
-            const {conversion, plotRequest} = logger2csvPage.now();
-            logger2csvPage.receive({type: 'rows-failed', conversion, id: plotRequest - 1, message: 'late'});""")
-        self.assertEqual(DRIVER.execute_script("return document.getElementById('chart').dataset.points"), "3")
+        # The worker failing the rows of the newest request fails that plot
+        # alone: it says so in the plot's place, the list and logger.csv
+        # stay. (Replies and failures of overtaken requests or of the file
+        # before, dropped: plot_requests.test.js and session.test.js.)
         DRIVER.execute_script("""
             const {conversion, plotRequest} = logger2csvPage.now();
             logger2csvPage.receive({type: 'rows-failed', conversion, id: plotRequest, message: 'no memory'});""")
@@ -904,6 +884,7 @@ class PageTest(unittest.TestCase):
                          "The rows of this plot could not be made: no memory")
         self.assertIsNone(DRIVER.execute_script("return document.getElementById('chart').dataset.points"))
         self.assertEqual(len(listed_rows()), 5)
+        self.assertTrue(DRIVER.find_element(By.ID, "logger-csv").is_displayed())
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "done")
 
     def test_saving_before_the_next_plot_saves_what_is_shown(self):

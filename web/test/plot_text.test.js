@@ -1,5 +1,5 @@
 import {test} from "node:test";
-import {FileChanged} from "../src/session.js";
+import {FileChanged, RowsFailed} from "../src/session.js";
 import assert from "node:assert/strict";
 import {buildPlot} from "../src/plot_data.js";
 import {convert, defaultActivationEnergy} from "../src/units.js";
@@ -111,13 +111,14 @@ test("caption, note, axis and titles say what is plotted", () => {
   for (const [parts, label, limits] of axes) assert.deepEqual(axisValues(parts), {label, limits}, label);
 });
 
-test("a plot the file cannot be read for says so, what to do, and the browser's reason", () => {
+test("a plot the file cannot be read for says so, what to do, and the browser's reason; so do a changed file and rows not made", () => {
   for (const error of [new DOMException("gone", "NotReadableError"), "gone"]) {
     assert.equal(plotReadFailure(error), "The file could not be read for the plot: choose it again to plot its " +
       "recordings. The browser said: gone");
   }
   assert.equal(plotReadFailure(new FileChanged({name: "logger.bin"})),
     "logger.bin changed since it was read: choose it again.");
+  assert.equal(plotReadFailure(new RowsFailed("no memory")), "The rows of this plot could not be made: no memory");
 });
 
 test("statistics of the range: extremes and mean in the common unit, none where units differ, 0 samples with no range", () => {
