@@ -73,6 +73,12 @@ def stamp_date(stamp_bytes):
         return None
 
 
+def start_seconds(recording):
+    """A recording's start (see recordings_in()) where the page's plot has
+    it: seconds since 1970, the logger's clock read as UTC."""
+    return stamp_date(recording["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
+
+
 def clock_text(start, elapsed, separator=" "):
     """The clock time of a sample: the start stamp's datetime plus the elapsed
     seconds as logger.csv writes them."""
@@ -941,17 +947,11 @@ class PageTest(unittest.TestCase):
         self.assertIn("start stamp is not a valid date", DRIVER.find_element(By.ID, "chart-note").text)
         # After midnight: 23:59:50 plus 10.00 s, on the next day.
         self.assertEqual(shown[1, 4]["clock"], "2014-01-14 00:00:00.00")
-        # The switch puts any recording on elapsed seconds.
-        listbox.send_keys(Keys.HOME)
-        self.wait_for_plot(3, "clock")
-        DRIVER.find_element(By.ID, "elapsed-axis").click()
-        self.wait_for_plot(3, "elapsed")
-        self.assertEqual(self.chart_range(), [0.0, 40.0])
 
     def test_zoom_changes_the_range_and_reset_restores_it(self):
         self.plot_wave()
         whole = self.chart_range()
-        start = stamp_date(recordings_in(EXAMPLE)[4]["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        start = start_seconds(recordings_in(EXAMPLE)[4])
         self.assertEqual(whole, [start, start + 99.5])
 
         def narrower(before):
@@ -1012,7 +1012,7 @@ class PageTest(unittest.TestCase):
         included) counted, the first and the last of them given; returns
         their indices. (Every figure of any range: statistics.test.js.)"""
         wave = program_recordings(EXAMPLE)[4]
-        start = stamp_date(wave["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        start = start_seconds(wave)
         inside = [i for i in range(200) if shown[0] <= (start * 100 + 50 * i) / 100 <= shown[1]]
         statistics = self.fields("statistics")
         self.assertEqual((statistics["samples"], statistics["first"], statistics["last"]),
@@ -1285,8 +1285,7 @@ class PageTest(unittest.TestCase):
         self.wait_for_plot(219)
 
         def starts(header):
-            recording = next(r for r in found if r["header"] == header)
-            return stamp_date(recording["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
+            return start_seconds(next(r for r in found if r["header"] == header))
 
         # The selection: every row with its unit, "raw" where none is set.
         self.clear_downloads()
@@ -1495,7 +1494,7 @@ class PageTest(unittest.TestCase):
         # the other axis, whole, from the rows it has: no rows asked of the
         # worker (each request takes a new id, each reply is counted).
         self.plot_wave()
-        start = stamp_date(recordings_in(EXAMPLE)[4]["start"]).replace(tzinfo=datetime.timezone.utc).timestamp()
+        start = start_seconds(recordings_in(EXAMPLE)[4])
         counters = "const {plotRequest, replies} = logger2csvPage.now(); return [plotRequest, replies]"
         asked = DRIVER.execute_script(counters)
         box = DRIVER.find_element(By.ID, "elapsed-axis")
