@@ -318,15 +318,11 @@ class PageTest(unittest.TestCase):
 
     def saved_csv(self):
         """Clicks the Save button and returns the bytes saved."""
-        for old in DOWNLOADS.iterdir():
-            old.unlink()
+        self.clear_downloads()
         button = DRIVER.find_element(By.ID, "logger-csv")
         self.assertEqual((button.tag_name, button.text), ("button", "Save logger.csv"))
         button.click()
-        saved = DOWNLOADS / "logger.csv"
-        wait_for(lambda: saved.exists() and not any(p.suffix == ".crdownload" for p in DOWNLOADS.iterdir()), 60,
-                 "the download")
-        return saved.read_bytes()
+        return self.downloaded("logger.csv")
 
     def summary(self):
         return DRIVER.execute_script("return document.getElementById('summary').textContent")
@@ -432,15 +428,11 @@ class PageTest(unittest.TestCase):
         large = make_logger_bin("random", 40000, 5)
         csv, console = program_run(EXAMPLE)
         self.open_page()
-        folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
-        (folder / "large.bin").write_bytes(large)
-        (folder / "logger.bin").write_bytes(EXAMPLE)
-        chooser = DRIVER.find_element(By.ID, "logger-bin")
-        chooser.send_keys(str(folder / "large.bin"))
+        self.choose(large, "large.bin")
         wait_for(lambda: DRIVER.execute_script("return document.getElementById('progress').value > 0"), 30,
                  "the large file's first pieces")
         self.assertEqual(DRIVER.execute_script("return document.body.dataset.state"), "converting")
-        chooser.send_keys(str(folder / "logger.bin"))
+        self.choose(EXAMPLE)
         wait_for(lambda: DRIVER.execute_script("return document.body.dataset.state === 'done'"), 60, "done")
         # All five recordings chosen: the example's worker answers that plot
         # request after anything of the large file's already on its way, so
@@ -533,15 +525,11 @@ class PageTest(unittest.TestCase):
                  block(b"LoggeNEWER-03", [7] * 6))
         csv, console = program_run(newer)
         self.open_page()
-        folder = pathlib.Path(tempfile.mkdtemp(dir=DOWNLOADS.parent))
-        path = folder / "logger.bin"
-        path.write_bytes(EXAMPLE)
-        chooser = DRIVER.find_element(By.ID, "logger-bin")
-        chooser.send_keys(str(path))
+        path = self.choose(EXAMPLE)
         self.assertEqual(self.convert_waited(), "done")
         self.wait_for_plot(3)
         path.write_bytes(newer)
-        chooser.send_keys(str(path))
+        DRIVER.find_element(By.ID, "logger-bin").send_keys(str(path))
         wait_for(lambda: DRIVER.execute_script("return document.body.dataset.state") == "done" and
                  len(listed_rows()) == 3, 30, "the new file's list")
         self.assertEqual([row.split("  ")[0] for row in listed_rows()],
@@ -2190,7 +2178,8 @@ class PageTest(unittest.TestCase):
         # Four recordings of the example, the wave 0.25 °C a step from 5 °C
         # with limits 2 and 8 °C: beside three raw (its excursions), then all
         # four alike (their excursions and mean kinetic temperature).
-        chosen = [program_recordings(EXAMPLE)[i] for i in REPORTED]
+        found = program_recordings(EXAMPLE)
+        chosen = [found[i] for i in REPORTED]
         celsius = {"scale": 0.25, "offset": 5, "unit": "°C", "low": 2, "high": 8}
         stored = REPORTED_AS_STORED
 
