@@ -135,8 +135,8 @@ class ConversionTest(unittest.TestCase):
     def finished(self):
         return wait_for(lambda: (lambda s: s if s in ("done", "error") else None)(state()), 120, "the conversion")
 
-    def expect_program_output(self, logger_bin, name="logger.bin"):
-        reference.expect_program_output(self, ENGINE.run, ARGS.linux_build, logger_bin, name=name)
+    def expect_program_output(self, logger_bin, name="logger.bin", alone=True):
+        reference.expect_program_output(self, ENGINE.run, ARGS.linux_build, logger_bin, name=name, alone=alone)
 
     @not_in_chromium
     def test_inputs_convert_exactly_as_the_program_does(self):
@@ -183,7 +183,9 @@ class ConversionTest(unittest.TestCase):
         """Files dropped together (a drop made by the page's script, as the
         engines' drivers drop nothing), then several chosen at once: each
         file shown is the program's output for it alone, labelled by its
-        name, numbered where names repeat."""
+        name, numbered where names repeat; the list holds each file's
+        recordings under its label, and the first file's first is
+        plotted."""
         files = [("logger.bin", EXAMPLE),
                  ("logger.bin", reference.make_logger_bin(ARGS.linux_build, "random", 300, 3)),
                  ("other.bin", bytes(512) + b"\x01\x02")]
@@ -192,10 +194,22 @@ class ConversionTest(unittest.TestCase):
         def expect_each(labelled):
             self.assertEqual(ENGINE.run("return [...document.querySelectorAll('#files .file-label')]"
                                         ".map((b) => b.textContent)"), [label for label, _, _ in labelled])
+            # Each file with recordings a group named by its label, with
+            # its recordings' count; the first file's first plotted.
+            groups = [[label, len(page_test.recordings_in(data))] for label, _, data in labelled
+                      if page_test.recordings_in(data)]
+            wait_for(lambda: ENGINE.run("return [...document.querySelectorAll('#recordings [role=group]')]"
+                                        ".filter((g) => !g.hidden && g.querySelector('[role=option]:not([hidden])'))"
+                                        ".map((g) => [g.getAttribute('aria-label'), Number(g.querySelector("
+                                        "'[role=option]:not([hidden])').getAttribute('aria-setsize'))])")
+                     == groups, 10, f"the groups {groups}")
+            first = page_test.recordings_in(labelled[0][2])[0]
+            wait_for(lambda: ENGINE.run("return document.getElementById('chart').dataset.points")
+                     == str(first["rows"]), 20, "the first file's first recording plotted")
             for label, name, logger_bin in labelled:
                 ENGINE.run("[...document.querySelectorAll('#files .file-label')]"
                            ".find((b) => b.textContent === args[0]).click()", label)
-                self.expect_program_output(logger_bin, name)
+                self.expect_program_output(logger_bin, name, alone=False)
 
         self.open_page()
         ENGINE.run("""

@@ -81,13 +81,15 @@ def conversion_cases(linux_build):
     }
 
 
-def expect_program_output(test, run, linux_build, logger_bin, saved=None, name="logger.bin"):
+def expect_program_output(test, run, linux_build, logger_bin, saved=None, name="logger.bin", alone=True):
     """Checks the page's conversion of logger_bin, the file chosen last (as
     `name`), once it has finished, against the program's run: the console
     text, logger.csv (as saved() gives the bytes its Save button saves; by
-    default its Blob, read in the page), the status, the recordings listed
-    and the first one plotted. run(body, *args) runs an async function body
-    in the page; `test` is the unittest.TestCase that asserts."""
+    default its Blob, read in the page), the status and, for a file open
+    `alone`, the recordings listed and the first one plotted (with several,
+    the list holds them all: see the tests of several files). run(body,
+    *args) runs an async function body in the page; `test` is the
+    unittest.TestCase that asserts."""
     csv, console = program_run(linux_build, logger_bin)
     finished = wait_for(lambda: run("const s = document.body.dataset.state;"
                                     "return s === 'done' || s === 'error' ? s : null"), 120, "the conversion")
@@ -107,6 +109,8 @@ def expect_program_output(test, run, linux_build, logger_bin, saved=None, name="
                         status)
     rest = len(logger_bin) % BLOCK
     test.assertEqual(f"The last {rest} bytes are not a whole block and were not read." in status, rest > 1, status)
+    if not alone:
+        return
     test.assertEqual(run("const row = document.querySelector('#recordings [role=option]:not([hidden])');"
                          "return row ? Number(row.getAttribute('aria-setsize')) : 0"), recordings)
     if recordings:  # the first is plotted

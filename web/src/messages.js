@@ -10,6 +10,7 @@
 export const toWorker = Object.freeze({
   load: "load",
   list: "list",
+  listFile: "list-file",
   rows: "rows",
   written: "written",
 });
@@ -37,6 +38,19 @@ export const loadMessage = () => ({type: toWorker.load});
 export const listMessage = (conversion, at, bytes, last, disk = false) =>
   ({message: {type: toWorker.list, conversion, at, bytes, last, disk}, transfer: [bytes]});
 
+// List the recordings of a slice of a file and keep nothing of it: the
+// file's listing ahead of its conversion (see open_files.js), answered as a
+// listed message like any other.
+export const listOnlyMessage = (conversion, at, bytes, last) =>
+  ({message: {type: toWorker.list, conversion, at, bytes, last, disk: false, keep: false}, transfer: [bytes]});
+
+// List the recordings of a chosen file, `file` (a File), reading it in the
+// worker a slice at a time and keeping nothing: its listing ahead of its
+// conversion, where the engine lets a worker read a chosen file (WebKit
+// does not: the page then reads it, see listOnlyMessage). Answered as a
+// listed message a slice, the last with `last` true, or failed.
+export const listFileMessage = (conversion, file) => ({type: toWorker.listFile, conversion, file});
+
 // A part of logger.csv posted (see partMessage) is written to disk: the
 // worker may post another.
 export const writtenMessage = (conversion) => ({type: toWorker.written, conversion});
@@ -56,9 +70,11 @@ export const warmedMessage = () => ({type: fromWorker.warmed});
 // holds); stamps, a Uint8Array of each one's start and stop stamp (7 bytes
 // each, as stored); stampSeconds, a Float64Array of their seconds since 1970
 // as the converter reads them, NaN for no date; lineEnds, a Uint32Array of where each one's console line
-// ends in `console`; `done`, the file offset the listing has reached.
-export const listedMessage = (conversion, done, console, recordings, stamps, stampSeconds, lineEnds) => ({
-  message: {type: fromWorker.listed, conversion, done, console, recordings, stamps, stampSeconds, lineEnds},
+// ends in `console`; `done`, the file offset the listing has reached;
+// `last`, the file's last slice (of a file the worker read: see
+// listFileMessage).
+export const listedMessage = (conversion, done, console, recordings, stamps, stampSeconds, lineEnds, last = false) => ({
+  message: {type: fromWorker.listed, conversion, done, console, recordings, stamps, stampSeconds, lineEnds, last},
   transfer: [recordings.buffer, stamps.buffer, stampSeconds.buffer, lineEnds.buffer],
 });
 

@@ -8,15 +8,20 @@
 // Nothing here touches the document: the page is told through the callbacks
 // given to createOpenFiles().
 
-import {createSession, spareDelayMs, RowsFailed} from "./session.js";
+import {createSession, spareDelayMs, RowsFailed, readListedBlocks} from "./session.js";
 import {fileLabels} from "./file_labels.js";
-import {fromWorker, loadMessage, rowsMessage} from "./messages.js";
+import {slicesOf} from "./reading.js";
+import {fromWorker, loadMessage, rowsMessage, listOnlyMessage, listFileMessage} from "./messages.js";
 
 // Files converted at once, each in a worker of its own: the rest wait. A
 // file converted lets its worker go unless it is shown (its plots are
 // asked of it), so that a folder of many files holds at most
 // mostConverting workers and the shown file's.
 export const mostConverting = 2;
+
+// Files listed at once ahead of their conversion (see listAhead()), a slice
+// of each read while the worker lists another's.
+export const listingAtOnce = 4;
 
 // Files open at once at most. Each keeps its listings (about a tenth of its
 // size), its logger.csv (a Blob: Chromium keeps all but small ones on disk,
@@ -41,8 +46,9 @@ export class TooManyFiles extends Error {
 // once made, a Blob) or `written` ({name, bytes}: it went to disk; see
 // csv_to_disk.js), `disk` (the file picked for it, if any) and `diskNote`
 // (why it could not go there), `listings` (its slices' listings so far, to list it again
-// when it is shown), `count` (its recordings listed), `listedAll` and
-// `progress` (bytes).
+// when it is shown), `count` (its recordings listed), `listedAll`,
+// `listedAhead` (its listing came ahead of its conversion, whose own
+// listing is then not told again) and `progress` (bytes).
 class OpenFile {
   constructor(file, label, order) {
     this.file = file;
@@ -57,8 +63,11 @@ class OpenFile {
     this.diskNote = "";
     this.listings = [];
     this.listedAll = false;
+    this.listedAhead = null;
     this.progress = 0;
     this.session = null;
+    this.closed = false;
+    this.unlistable = false;
   }
 }
 
@@ -87,6 +96,12 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
   // give back.
   let plotter = null;
   let plotterAsked = null;  // {id, open} of its last request
+  // The files being listed ahead: each one's wait for the plotter's
+  // listing of its slice, by the file's order.
+  const listWaits = new Map();
+  let listers = 0;  // files being listed ahead now
+  let workerReads = true;  // the engine lets a worker read a chosen file (WebKit does not)
+  let listFrom = 0;  // the files before this place are listed, or past waiting
   let spare = null;  // a worker started ahead, its converter loaded while the page is idle
   const warmed = new WeakSet();
   // Workers of files converted whole, let go: each converts another file
@@ -116,32 +131,60 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
 
   const isShown = (open) => open === shown;
 
+  // Tells what the page shows of the file shown of the listings it has.
+  function tellShown(open) {
+    for (const message of open.listings) shownListed(message);
+    if (open.listedAll) shownAllListed(open);
+  }
+
+  // A slice's listing of `open`, whoever listed it: kept, and told.
+  function take(open, message) {
+    message.file = open.label;
+    message.fileOrder = open.order;
+    open.count += message.recordings.length / 3;
+    open.listings.push(message);
+    listed(message, open);
+    if (isShown(open)) shownListed(message);
+  }
+
+  function allTaken(open) {
+    open.listedAll = true;
+    allListed(open);
+    if (isShown(open)) shownAllListed(open);
+  }
+
+  // What was listed of `open` goes: it is listed again.
+  function forgetListing(open) {
+    open.listings = [];
+    open.count = 0;
+    open.listedAll = false;
+    open.listedAhead = null;
+    listFrom = 0;
+    unlisted(open);
+  }
+
   function sessionOf(open) {
     return createSession({
       startWorker: takeWorker,
       spareAhead: false,
       giveBack,
       started: () => {
-        if (isShown(open)) started(open.file);
+        // Listed ahead, and not changed since: its conversion's listing is
+        // the same, and is not told again. Otherwise, or half listed, the
+        // conversion lists it.
+        const ahead = open.listedAhead;
+        if (ahead && !(open.listedAll && ahead.size === open.file.size)) forgetListing(open);
+        if (!isShown(open)) return;
+        started(open.file);
+        tellShown(open);
       },
       progress: (bytes) => {
         open.progress = bytes;
         changed(open);
         if (isShown(open)) progress(bytes);
       },
-      listed: (message) => {
-        message.file = open.label;
-        message.fileOrder = open.order;
-        open.count += message.recordings.length / 3;
-        open.listings.push(message);
-        listed(message, open);
-        if (isShown(open)) shownListed(message);
-      },
-      allListed: () => {
-        open.listedAll = true;
-        allListed(open);
-        if (isShown(open)) shownAllListed(open);
-      },
+      listed: (message) => { if (!open.listedAhead) take(open, message); },
+      allListed: () => { if (!open.listedAhead) allTaken(open); },
       finished: (csv, written) => {
         open.csv = csv;
         open.written = written;
@@ -164,11 +207,8 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
       // Converted again, into a Blob: its listings come again.
       diskFailed: (text) => {
         open.diskNote = `${text.replace(/\.$/, "")}. It is made here instead: save it with its button.`;
-        open.listings = [];
-        open.count = 0;
-        open.listedAll = false;
+        forgetListing(open);
         open.progress = 0;
-        unlisted(open);
         changed(open);
       },
     });
@@ -178,6 +218,16 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
   // spare comes back once none does.
   function next() {
     let converting = files.filter((open) => open.state === "converting").length;
+    // More files waiting than may convert now (a folder): each is listed
+    // ahead, and none more converts until all are, so that the list comes
+    // in seconds rather than after minutes of making logger.csv files; the
+    // two share the processor otherwise. Fewer, and each lists itself as
+    // it converts, read once.
+    const waiting = files.filter((open) => open.state === "waiting").length;
+    if (waiting > mostConverting - converting) {
+      while (listers < listingAtOnce && listAhead()) listers += 1;
+      if (listers > 0) return;
+    }
     for (const open of files) {
       if (converting >= mostConverting) break;
       if (open.state !== "waiting") continue;
@@ -201,6 +251,9 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     if (at < 0) return;
     open.session?.close();
     open.session = null;
+    listWaits.get(open.order)?.(null);
+    open.closed = true;
+    listFrom = 0;
     files = files.filter((other) => other !== open);
     unlisted(open);
     closed(open);
@@ -230,6 +283,11 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     const made = takeWorker();
     made.onmessage = (event) => {
       const message = event.data;
+      const listing = listWaits.get(message.conversion);
+      if (listing && (message.type === fromWorker.listed || message.type === fromWorker.failed)) {
+        listing(message.type === fromWorker.listed ? message : null);
+        return;
+      }
       const open = files.find((other) => other.order === message.conversion);
       if (!open) return;
       if (message.type === fromWorker.rows) rows(message, open);
@@ -239,6 +297,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     made.onerror = (event) => {
       if (made !== plotter) return;
       plotter = null;
+      for (const listing of [...listWaits.values()]) listing(null);
       const asked = plotterAsked;
       if (asked && files.includes(asked.open)) {
         rowsFailed(asked.id, new RowsFailed(`The converter stopped: ${event.message || "the browser ended it"}`),
@@ -249,14 +308,121 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     return made;
   }
 
+  // The listed messages of the file `open` being listed ahead, as they
+  // come: a function that resolves to the next one, null for a failure (or
+  // the file closed).
+  function inboxOf(open) {
+    const queue = [];
+    let wake = null;
+    listWaits.set(open.order, (message) => {
+      queue.push(message);
+      wake?.();
+      wake = null;
+    });
+    return async () => {
+      while (queue.length === 0) await new Promise((resolve) => { wake = resolve; });
+      return queue.shift();
+    };
+  }
+
+  // `open` listed by the plotter, which reads it: "listed", "failed" or
+  // "gone" (no longer to be listed here: see listAhead()).
+  async function listedByWorker(open, current) {
+    const nextListing = inboxOf(open);
+    plotterWorker().postMessage(listFileMessage(open.order, open.file));
+    for (;;) {
+      const listing = await nextListing();
+      if (!current()) return "gone";
+      if (!listing) return "failed";
+      take(open, listing);
+      if (listing.last) {
+        open.listedAhead.size = listing.done;
+        return "listed";
+      }
+    }
+  }
+
+  // `open` read here a slice at a time and listed by the plotter, for an
+  // engine that lets no worker read a chosen file.
+  async function listedHere(open, current) {
+    const {file} = open;
+    const nextListing = inboxOf(open);
+    for (const slice of slicesOf(file.size)) {
+      // A file of one slice read whole: a slice of it would be a Blob of
+      // its own, which Chromium registers with its browser process.
+      const whole = slice.at === 0 && slice.end === file.size;
+      const bytes = await (whole ? file : file.slice(slice.at, slice.end)).arrayBuffer();
+      if (!current()) return "gone";
+      const {message, transfer} = listOnlyMessage(open.order, slice.at, bytes, slice.last);
+      plotterWorker().postMessage(message, transfer);
+      const listing = await nextListing();
+      if (!current()) return "gone";
+      if (!listing) return "failed";
+      take(open, listing);
+    }
+    open.listedAhead.size = file.size;
+    return "listed";
+  }
+
+  // `open` could not be listed ahead: its conversion reads it, and says why
+  // it cannot.
+  function unlistable(open) {
+    forgetListing(open);
+    open.unlistable = true;
+  }
+
+  // Lists the next file waiting, ahead of its conversion, by the plotter: a
+  // folder of many small files is listed whole in seconds, while making
+  // every logger.csv takes far longer. Where the engine lets it, the worker
+  // reads the file itself, so that the page's thread, which lays out the
+  // list, reads none of a thousand files; else the page reads it a slice at
+  // a time and gives each over. Nothing of it is kept. The file's
+  // conversion, when it comes, lists it again and tells nothing more of its
+  // listing, unless the file's size changed since; a file that begins
+  // converting while it is listed here, is closed, or whose listing fails
+  // here is listed by its conversion alone. False when no file waits to be
+  // listed.
+  function listAhead() {
+    const waits = (other) => other.state === "waiting" && !other.listedAhead && !other.listedAll && !other.unlistable;
+    while (listFrom < files.length && !waits(files[listFrom])) listFrom += 1;
+    const open = files[listFrom];
+    if (!open) return false;
+    const mine = {size: null};
+    open.listedAhead = mine;
+    const current = () => !open.closed && open.listedAhead === mine && open.state === "waiting";
+    (async () => {
+      try {
+        let outcome = workerReads ? await listedByWorker(open, current) : "failed";
+        if (outcome === "failed" && current()) {
+          // Read here instead; if that works, this engine lets no worker
+          // read a chosen file, and the page reads the others too.
+          const tried = workerReads;
+          open.listings = [];
+          open.count = 0;
+          unlisted(open);
+          outcome = await listedHere(open, current);
+          if (outcome === "listed" && tried) workerReads = false;
+        }
+        if (outcome === "listed") allTaken(open);
+        else if (outcome === "failed" && current()) unlistable(open);
+      } catch {
+        if (current()) unlistable(open);
+      } finally {
+        if (listWaits.has(open.order)) listWaits.delete(open.order);
+        listers -= 1;
+        next();
+      }
+    })();
+    return true;
+  }
+
   // Asks for the rows of `open`'s blocks at `offsets` (`blocks` their bytes,
   // given over), answered as rows(message, open) with the same `id`: of its
   // own worker while it has one (converting or shown), else of the plotter,
   // so that a plot of many files' recordings starts one worker, not one a
   // file.
   function requestRows(open, id, offsets, blocks) {
-    if (!open.session) return;
-    if (open.session.working()) {
+    if (open.session?.working()) {
       open.session.requestRows(id, offsets, blocks);
       return;
     }
@@ -278,8 +444,13 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
       const count = chosen.length + (replace ? 0 : files.length);
       if (count > mostFilesOpen) throw new TooManyFiles(count);
       if (replace) {
-        for (const open of files) open.session?.close();
+        for (const open of files) {
+          open.session?.close();
+          open.closed = true;
+          listWaits.get(open.order)?.(null);
+        }
         files = [];
+        listFrom = 0;
         allClosed();
       }
       const labels = fileLabels(chosen.map(({file, path}) => ({name: file.name, path})),
@@ -296,8 +467,10 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     show,
     requestRows,
     // The blocks of `open` listed as `recordings` (see readListedBlocks()),
-    // read until `signal` aborts.
-    readBlocks: (open, recordings, signal) => open.session.readBlocks(recordings, signal),
+    // read until `signal` aborts; of a file listed ahead and not yet
+    // converting, checked against the listing alone.
+    readBlocks: (open, recordings, signal) => (open.session ? open.session.readBlocks(recordings, signal) :
+      readListedBlocks(open.file, {size: open.file.size, lastModified: open.file.lastModified}, recordings, signal)),
     // The open file of label `label`, or undefined.
     byLabel: (label) => files.find((open) => open.label === label),
     files: () => files,

@@ -13,6 +13,11 @@ import {noSelection, only, extend, toggle, sameIndices, afterKey, afterClick, in
 // The most recordings plotted at once: about 450,000 points.
 export const maxSelected = 2000;
 
+// While files are listed one after another (a folder of a thousand), the
+// list is drawn again at most this often: drawn for each, the page spent
+// more time laying itself out than listing.
+export const relistMs = 250;
+
 // `chosen(recordings)` is called when the chosen recordings change (the
 // same chosen again keeps its plot and zoom); `clicked()` after a click on
 // a row, once it is chosen; `labelled()` says whether files' labels head
@@ -36,6 +41,7 @@ export function createRecordingsPanel({chosen, clicked, labelled = () => false})
   // the first file's when an earlier file is listed later.
   let automatic = false;
   let renderPending = false;
+  let relistPending = false;
 
   function laidOut() {
     const withRecordings = groups.filter((group) => group.count > 0);
@@ -54,6 +60,21 @@ export function createRecordingsPanel({chosen, clicked, labelled = () => false})
       renderPending = false;
       render();
     });
+  }
+
+  // The list drawn again soon, once for however many files are listed
+  // meanwhile; at once (`now`) for the first, or a file closed.
+  function scheduleRelist(now) {
+    if (now) {
+      scheduleRender();
+      return;
+    }
+    if (relistPending) return;
+    relistPending = true;
+    setTimeout(() => {
+      relistPending = false;
+      scheduleRender();
+    }, relistMs);
   }
 
   // Takes `next` as the selection, or says why not.
@@ -93,14 +114,17 @@ export function createRecordingsPanel({chosen, clicked, labelled = () => false})
   }
 
   // Recordings put in or taken out: the same ones stay chosen, and the plot
-  // is told only when a chosen one went.
-  function changed(next) {
+  // is told only when a chosen one went. The list is drawn again once
+  // before the next frame: a folder of a thousand files listed one after
+  // another would otherwise lay the page out once a file.
+  function changed(next, now = false) {
     const kept = next.indices.length === selection.indices.length;
+    const focusMoved = next.focus !== selection.focus;
     selection = next;
     laidOut();
-    if (selection.focus >= 0) box.setAttribute("aria-activedescendant", `recording-${selection.focus}`);
-    else box.removeAttribute("aria-activedescendant");
-    render();
+    if (focusMoved && selection.focus >= 0) box.setAttribute("aria-activedescendant", `recording-${selection.focus}`);
+    else if (selection.focus < 0) box.removeAttribute("aria-activedescendant");
+    scheduleRelist(now);
     if (!kept) chosen(selected());
   }
 
@@ -150,8 +174,9 @@ export function createRecordingsPanel({chosen, clicked, labelled = () => false})
       // would pass the engines' limit on a call's arguments.
       if (at === recordings.length) for (const recording of file.recordings) recordings.push(recording);
       else recordings = recordings.slice(0, at).concat(file.recordings, recordings.slice(at));
-      changed(inserted(selection, at, file.recordings.length));
-      if (file.recordings.length > 0 && (selection.focus < 0 || automatic)) {
+      changed(inserted(selection, at, file.recordings.length), at === 0);
+      const first = selection.indices.length === 1 && selection.indices[0] === 0;
+      if (file.recordings.length > 0 && (selection.focus < 0 || (automatic && !first))) {
         select(0, 0);
         automatic = true;
       }
@@ -165,12 +190,12 @@ export function createRecordingsPanel({chosen, clicked, labelled = () => false})
       const total = recordings.length;
       recordings.splice(place.at, place.count);
       groups = groups.filter((group) => group.order !== order);
-      changed(removed(selection, place.at, place.count, total));
+      changed(removed(selection, place.at, place.count, total), true);
     },
     // The labels head the recordings or not (files opened or closed).
     relabel() {
       laidOut();
-      render();
+      scheduleRender();
     },
     // The file `order`'s recordings scrolled into view.
     reveal(order) {

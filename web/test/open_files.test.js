@@ -54,6 +54,7 @@ class FakeWorker {
 const fakeFile = (name, slices = 1) => ({
   name, size: Math.round((slices - 0.5) * sliceBytes),
   slice: () => ({arrayBuffer: async () => new ArrayBuffer(8)}),
+  arrayBuffer: async () => new ArrayBuffer(8),
 });
 
 async function settle() {
@@ -95,51 +96,67 @@ function harness() {
   return {files, workers, told, timers, convert};
 }
 
-test("files open convert each in a worker of its own, at most two at once, the rest in turn", async () => {
+// The plotter's worker lists the files waiting ahead of their conversion
+// (see listAhead() in open_files.js): each answered with one slice's
+// listing, its console line the file's label.
+async function listAhead(h, plotter) {
+  for (const message of plotter.posted.filter((m) => m.type === "list-file" && !m.answered)) {
+    message.answered = true;
+    const open = h.files.files().find((o) => o.order === message.conversion);
+    plotter.answer({type: "listed", conversion: message.conversion, done: open.file.size,
+      console: `${open.label}\n`, recordings: new Float64Array(0), last: true});
+  }
+  await settle();
+}
+
+test("a folder's files are listed ahead by one worker, then convert two at a time, each as if alone", async () => {
   const h = harness();
   assert.equal(h.workers.length, 1, "a spare ahead");
   h.files.open(["a", "b", "c"].map((name) => ({file: fakeFile(name), path: `l/${name}/logger.bin`})), true);
   await settle();
   assert.equal(mostConverting, 2);
   const states = () => h.files.files().map((open) => open.state);
-  assert.deepEqual(states(), ["converting", "converting", "waiting"]);
-  assert.equal(h.workers.length, 2, "the spare takes the first file");
-  // Each worker has its own file's slices, as if that file were alone.
-  assert.deepEqual(h.workers.map((w) => w.lists().map((m) => [m.conversion, m.at, m.last])),
-    [[[1, 0, true]], [[1, 0, true]]]);
-  // The spare took a and a new worker b; b's worker, let go once b is
-  // converted (it is not shown), converts c.
   const [a, b, c] = h.files.files();
-  await h.convert(h.workers[1], b, {size: 2});
+  // More files than convert at once: none converts until every one is
+  // listed, by the spare (now the plotter), which reads them itself.
+  const plotter = h.workers[0];
+  assert.deepEqual(states(), ["waiting", "waiting", "waiting"]);
+  assert.deepEqual(plotter.posted.filter((m) => m.type === "list-file").map((m) => [m.conversion, m.file.name]),
+    [[0, "a"], [1, "b"], [2, "c"]]);
+  await listAhead(h, plotter);
+  assert.deepEqual(h.told.filter(([name]) => name === "listed").map(([, text, label, order]) => [text, label, order]),
+    [["l/a/logger.bin\n", "l/a/logger.bin", 0], ["l/b/logger.bin\n", "l/b/logger.bin", 1],
+      ["l/c/logger.bin\n", "l/c/logger.bin", 2]]);
+  assert.deepEqual(states(), ["converting", "converting", "waiting"]);
+  assert.equal(h.workers.length, 3, "a worker each for a and b");
+  // Each worker has its own file's slices, as if that file were alone.
+  assert.deepEqual(h.workers.slice(1).map((w) => w.lists().map((m) => [m.conversion, m.at, m.last])),
+    [[[1, 0, true]], [[1, 0, true]]]);
+  // b's worker, let go once b is converted (it is not shown), converts c;
+  // b's own listing, the same as the one ahead, is not told again.
+  h.told.length = 0;
+  await h.convert(h.workers[2], b, {size: 2});
   assert.deepEqual(states(), ["converting", "done", "converting"]);
   assert.equal(b.csv.size, 2);
-  // b's listing went to the list of recordings, with its label and place
-  // among the files, but not to what the page shows of a file: a is shown.
-  assert.deepEqual(h.told.filter(([name]) => name === "listed" || name === "allListed"),
-    [["listed", "l/b/logger.bin\n", "l/b/logger.bin", 1, "l/b/logger.bin"], ["allListed", "l/b/logger.bin"]]);
-  assert.ok(!h.told.some(([name]) => name === "shownListed"));
-  assert.equal(h.workers.length, 2);
-  assert.equal(h.workers[1].terminated, false);
-  assert.deepEqual(h.workers[1].lists().map((m) => [m.conversion, m.at, m.last]), [[1, 0, true], [1, 0, true]]);
-  // A is shown: its answers are told.
-  await h.convert(h.workers[0], a, {size: 1});
-  assert.deepEqual(h.told.filter(([name]) => name !== "started").slice(-5),
-    [["listed", "l/a/logger.bin\n", "l/a/logger.bin", 0, "l/a/logger.bin"], ["shownListed", "l/a/logger.bin\n"],
-      ["allListed", "l/a/logger.bin"], ["shownAllListed", "a"], ["finished", {size: 1}]]);
+  assert.deepEqual(h.told.filter(([name]) => name === "listed" || name === "allListed"), []);
+  assert.equal(h.workers.length, 3);
+  assert.deepEqual(h.workers[2].lists().map((m) => [m.conversion, m.at, m.last]), [[1, 0, true], [1, 0, true]]);
+  // A is shown: what the page shows of it is told.
+  await h.convert(h.workers[1], a, {size: 1});
+  assert.deepEqual(h.told.filter(([name]) => name !== "started").slice(-1), [["finished", {size: 1}]]);
   // Shown again later, a file's listings are told again to what the page
   // shows of it, in order, and not to the list, which has them.
   h.told.length = 0;
   h.files.show(b);
   assert.deepEqual(h.told, [["started", "b"], ["shownListed", "l/b/logger.bin\n"], ["shownAllListed", "b"],
     ["finished", {size: 2}]]);
-  assert.equal(h.workers[0].onmessage, null, "a's worker let go");
-  // Plots of files that let their workers go (a and b) are asked of one
-  // worker, the plotter, which takes the worker let go: each request
-  // carries its file's place, and each answer goes to its file.
+  assert.equal(h.workers[1].onmessage, null, "a's worker let go");
+  // Plots of files that let their workers go (a and b) are asked of the
+  // plotter: each request carries its file's place, and each answer goes
+  // to its file.
   h.files.requestRows(b, 9, [0], new ArrayBuffer(256));
   h.files.requestRows(a, 9, [256], new ArrayBuffer(256));
-  assert.equal(h.workers.length, 2, "the worker a let go");
-  const plotter = h.workers[0];
+  assert.equal(h.workers.length, 3);
   assert.deepEqual(plotter.posted.slice(-2).map(({type, conversion, id, offsets}) => [type, conversion, id, offsets]),
     [["rows", 1, 9, [0]], ["rows", 0, 9, [256]]]);
   plotter.answer({type: "rows", conversion: 0, id: 9, recordings: []});
@@ -150,23 +167,19 @@ test("files open convert each in a worker of its own, at most two at once, the r
     ["rowsFailed", 10, "no rows", "l/b/logger.bin"]]);
   // A file still converting answers its plots itself.
   h.files.requestRows(c, 11, [0], new ArrayBuffer(256));
-  assert.deepEqual(h.workers[1].posted.at(-1).id, 11);
+  assert.deepEqual(h.workers[2].posted.at(-1).id, 11);
   // A failure is the file's alone: the others go on; its worker ends.
-  h.workers[1].answer({type: "error", conversion: 1, message: "no memory"});
+  h.workers[2].answer({type: "error", conversion: 1, message: "no memory"});
   await settle();
   assert.deepEqual(states(), ["done", "done", "error"]);
   assert.equal(c.message, "The file could not be converted: no memory");
-  assert.equal(h.workers[1].terminated, true);
-  // Once none converts and no worker waits to be used again, the spare
-  // comes, and the next file takes it; the plotter stays the plotter.
-  assert.equal(h.timers.length, 1);
-  h.timers[0]();
-  assert.equal(h.workers.length, 3, "a spare");
+  assert.equal(h.workers[2].terminated, true);
+  // A file added takes the worker a let go; the plotter converts nothing.
   h.files.open([{file: fakeFile("d"), path: ""}], false);
   await settle();
-  assert.equal(h.workers.length, 3, "d takes the spare");
-  assert.deepEqual(h.workers[2].lists().map((m) => m.conversion), [1]);
-  assert.equal(plotter.lists().length, 1, "the plotter converts nothing");
+  assert.equal(h.workers.length, 3, "d takes the worker a let go");
+  assert.deepEqual(h.workers[1].lists().at(-1).conversion, 1);
+  assert.equal(plotter.lists().length, 0, "the plotter converts nothing");
   // A file closed: its recordings go from the list, and the plotter's late
   // answers about it go nowhere; a plotter that ends unasked fails the
   // plot it was making.
@@ -180,14 +193,47 @@ test("files open convert each in a worker of its own, at most two at once, the r
   assert.deepEqual(h.told.at(-1), ["rowsFailed", 13, "The converter stopped: out of memory", "l/a/logger.bin"]);
 });
 
+test("where no worker may read a chosen file, the page reads the files listed ahead; a file closed or converting meanwhile is left to its conversion", async () => {
+  const h = harness();
+  h.files.open(["a", "b", "c", "d"].map((name) => ({file: fakeFile(name), path: ""})), true);
+  await settle();
+  const plotter = h.workers[0];
+  const [a, b, c, d] = h.files.files();
+  // The worker could not read a: the page reads it, and gives its slice
+  // over, to list and keep nothing of; the others' reads in the worker
+  // fail alike.
+  for (const order of [0, 1, 2, 3]) plotter.answer({type: "error", conversion: order, message: "not readable"});
+  await settle();
+  const listOnly = () => plotter.posted.filter((m) => m.type === "list");
+  assert.deepEqual(listOnly().map((m) => [m.conversion, m.at, m.last, m.keep]),
+    [[0, 0, true, false], [1, 0, true, false], [2, 0, true, false], [3, 0, true, false]]);
+  // b closed while listed; c's listing fails here too.
+  h.files.close(b);
+  plotter.answer({type: "listed", conversion: 0, done: a.file.size, console: "a\n", recordings: new Float64Array(0)});
+  plotter.answer({type: "error", conversion: 2, message: "gone"});
+  plotter.answer({type: "listed", conversion: 3, done: d.file.size, console: "d\n", recordings: new Float64Array(0)});
+  await settle();
+  assert.deepEqual([a, c, d].map((open) => [open.listedAll, open.listedAhead !== null]),
+    [[true, true], [false, false], [true, true]]);
+  // Now every file is listed or left: two convert, and c lists itself.
+  assert.deepEqual(h.files.files().map((open) => open.state), ["converting", "converting", "waiting"]);
+  // A file added later is read by the page at once, the worker not asked.
+  const e = {file: fakeFile("e"), path: ""};
+  h.files.open([e, {file: fakeFile("f"), path: ""}], false);
+  await settle();
+  assert.equal(plotter.posted.filter((m) => m.type === "list-file").length, 4);
+  assert.deepEqual(listOnly().slice(4).map((m) => m.conversion), [4, 5]);
+});
+
 test("a file closed ends its worker; the one shown closed shows the next; files open are replaced or added to", async () => {
   const h = harness();
   h.files.open(["a", "b", "c"].map((name) => ({file: fakeFile(name), path: ""})), true);
   await settle();
+  await listAhead(h, h.workers[0]);
   const [a, b, c] = h.files.files();
   assert.deepEqual([a, b, c].map((open) => open.label), ["a", "b", "c"]);
   h.files.show(b);
-  const bWorker = h.workers[1];
+  const bWorker = h.workers[2];
   h.files.close(b);
   assert.equal(bWorker.terminated, true);
   assert.equal(h.files.shown(), c);
@@ -199,7 +245,7 @@ test("a file closed ends its worker; the one shown closed shows the next; files 
   assert.equal(h.files.shown().label, "a (2)");
   h.files.open([{file: fakeFile("z"), path: ""}], true);
   assert.deepEqual(h.files.files().map((open) => open.label), ["z"]);
-  assert.ok(h.workers[0].terminated, "a's worker ended with it");
+  assert.ok(h.workers[1].terminated, "a's worker ended with it");
 });
 
 test("a drop gives files dropped alone whatever their names, and every logger.bin beneath a folder by its path", async () => {

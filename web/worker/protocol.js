@@ -20,6 +20,7 @@ import {createMaking} from "./making.js";
 import {createScheduler} from "./scheduler.js";
 import {toWorker, warmedMessage, listedMessage, rowsAnswer, rowsFailedMessage, failedMessage}
   from "../src/messages.js";
+import {slicesOf} from "../src/reading.js";
 
 const wasmBase64 = "@WASM_BASE64@";
 
@@ -54,6 +55,7 @@ async function handle(message) {
       }
     }
     if (message.type === toWorker.list) await list(message);
+    else if (message.type === toWorker.listFile) await listFile(message);
     else if (message.type === "csv") await making.make(converter, message);
     else if (message.type === toWorker.rows) rows(message);
   } catch (error) {
@@ -81,8 +83,25 @@ async function list(message) {
   const listed = listedMessage(message.conversion, message.at + slice.length, text, recordings, stamps,
     stampSeconds, lineEnds);
   postMessage(listed.message, listed.transfer);
-  // The same bytes, to make: see mayMake() in scheduler.js.
-  if (!making.stopped) scheduler.wait({...message, type: "csv", bounds});
+  // The same bytes, to make: see mayMake() in scheduler.js. A slice listed
+  // ahead of its file's conversion is not made here.
+  if (!making.stopped && message.keep !== false) scheduler.wait({...message, type: "csv", bounds});
+}
+
+// A chosen file listed whole, read here a slice at a time, and nothing of it
+// kept (see listFileMessage): the page's thread does none of the reading.
+// A file this engine will not let a worker read fails, and the page reads it.
+async function listFile(message) {
+  const {file, conversion} = message;
+  const size = file.size;
+  for (const {at, end, last} of slicesOf(size)) {
+    // A file of one slice read whole: a slice would be a Blob of its own.
+    const bytes = await (at === 0 && end === size ? file : file.slice(at, end)).arrayBuffer();
+    const {console: text, recordings, stamps, stampSeconds, lineEnds} =
+      await listSlice(converter, new Uint8Array(bytes), at);
+    const listed = listedMessage(conversion, end, text, recordings, stamps, stampSeconds, lineEnds, last);
+    postMessage(listed.message, listed.transfer);
+  }
 }
 
 // A part written to disk is taken at once: the making may be waiting for it.

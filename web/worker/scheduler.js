@@ -15,7 +15,7 @@
 import {toWorker} from "../src/messages.js";
 
 // Slices to make into logger.csv are the worker's own kind, "csv".
-const turnOfKind = {[toWorker.load]: 0, [toWorker.rows]: 0, [toWorker.list]: 1, csv: 2};
+const turnOfKind = {[toWorker.load]: 0, [toWorker.rows]: 0, [toWorker.list]: 1, [toWorker.listFile]: 1, csv: 2};
 
 // Whether logger.csv's rows may be made: once the file's last slice is
 // listed (its slice to make then waits last: slices are listed in order),
