@@ -8,7 +8,7 @@ import {elapsedText, spanText} from "./recording_times.js";
 import {pointClock, shownParts} from "./plot_data.js";
 import {rangeStatistics, numberText, intervalText} from "./statistics.js";
 import {rangeLimits} from "./limits.js";
-import {valueText, meanText, kelvin, fromKelvin, isTemperature, decimalsOf, offsetText} from "./units.js";
+import {valueText, exactMeanText, kelvin, fromKelvin, isTemperature, decimalsOf, offsetText} from "./units.js";
 import {plural} from "./list.js";
 import {compareRecordings} from "./recording_identity.js";
 
@@ -187,6 +187,18 @@ export function sharedUnit(parts) {
   return {setting};
 }
 
+// The sum of the samples `from` to `to` of `plot` (gaps skipped), each as
+// a whole number of hundredths, tenths... (`decimals`: the values have no
+// more), exact while below 2^53.
+function scaledSum(plot, from, to, decimals) {
+  const scale = 10 ** decimals;
+  let sum = 0;
+  for (let i = Math.max(from, 0); i <= to && i < plot.count; i++) {
+    if (plot.owner[i] >= 0) sum += Math.round(plot.y[i] * scale);
+  }
+  return sum;
+}
+
 // The statistics of the points `from` to `to` ({from, to}, or null with no
 // range shown): {fields (by statisticsNames), statistics (see
 // rangeStatistics(), null for no sample), common (the parts' setting)}. The
@@ -209,7 +221,8 @@ export function statisticsFigures(plot, points) {
   } else {
     fields.minimum = valueText(statistics.minimum, unit.setting);
     fields.maximum = valueText(statistics.maximum, unit.setting);
-    fields.mean = meanText(statistics.mean, unit.setting);
+    fields.mean = exactMeanText(scaledSum(plot, points.from, points.to, decimalsOf(unit.setting)),
+      statistics.count, unit.setting);
   }
   return {fields, statistics, common};
 }

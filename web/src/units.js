@@ -103,8 +103,31 @@ export function valueText(value, setting, withUnit = true) {
 // A mean of converted values as text: the values' decimals and one more,
 // that last dropped when it is 0, so that it reads beside them; no "-0".
 export function meanText(mean, setting, withUnit = true) {
+  return meanWithUnit(mean.toFixed(decimalsOf(setting) + 1), setting, withUnit);
+}
+
+// The mean as meanText() writes it, exact: `scaledSum` is the sum of the
+// `count` values each as a whole number of its last decimal place (the
+// setting's decimals: see decimalsOf()), and the quotient is rounded half
+// away from zero, as toFixed() rounds, but of the exact mean rather than of
+// the double nearest it: 60 samples summing to 501 have the mean 8.35,
+// "8.4", where the double 501 / 60 is just under it. Past 2^53 the sum is no
+// longer exact, and the double's mean is written.
+export function exactMeanText(scaledSum, count, setting, withUnit = true) {
   const decimals = decimalsOf(setting);
-  let text = mean.toFixed(decimals + 1);
+  const tenfold = Math.abs(scaledSum) * 10;
+  if (!Number.isSafeInteger(tenfold)) return meanText(scaledSum / 10 ** decimals / count, setting, withUnit);
+  const rest = tenfold % count;
+  const units = (tenfold - rest) / count + (2 * rest >= count ? 1 : 0);
+  const digits = String(units).padStart(decimals + 2, "0");
+  const text = `${scaledSum < 0 ? "-" : ""}${digits.slice(0, -(decimals + 1))}.${digits.slice(-(decimals + 1))}`;
+  return meanWithUnit(text, setting, withUnit);
+}
+
+// A mean written to one decimal more than its values, trimmed as meanText()
+// says, with its unit.
+function meanWithUnit(text, setting, withUnit) {
+  const decimals = decimalsOf(setting);
   if (text.endsWith("0")) text = text.slice(0, decimals === 0 ? -2 : -1);
   if (Number(text) === 0) text = text.replace("-", "");
   return withUnit && setting && setting.unit ? `${text} ${setting.unit}` : text;

@@ -100,13 +100,12 @@ test("the figures of any range shown of the example's wave, against a plain coun
     }
     const values = inside.map((i) => raw[i]);
     const sum = values.reduce((a, b) => a + b, 0);
-    // Raw whole numbers: the mean to a tenth, rounded half away from zero,
-    // the tenth left off when it is 0. The mean rounded is the double
-    // sum / count, written out exactly (at most 52 binary places are as
-    // many decimal ones): of 60 samples summing to 501 it is just under
-    // 8.35, so 8.3.
-    const [whole, places] = Math.abs(sum / values.length).toFixed(100).split(".");
-    const tenths = Number(whole) * 10 + Number(places[0]) + (places[1] >= "5" ? 1 : 0);
+    // Raw whole numbers: the exact mean to a tenth, rounded half away from
+    // zero, the tenth left off when it is 0: of 60 samples summing to 501,
+    // 8.35, so 8.4 (the double 501 / 60 is just under 8.35). Long division
+    // in BigInt, the slow way.
+    const big = BigInt(Math.abs(sum)) * 10n, n = BigInt(values.length);
+    const tenths = Number(big / n + (2n * (big % n) >= n ? 1n : 0n));
     const sign = sum < 0 && tenths > 0 ? "-" : "";
     const mean = tenths % 10 === 0 ? `${sign}${tenths / 10}` : `${sign}${Math.floor(tenths / 10)}.${tenths % 10}`;
     return {samples: String(inside.length), interval: "0.5 s", first: clock(inside[0]), last: clock(inside.at(-1)),

@@ -1,6 +1,6 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {convert, decimalsOf, valueText, meanText, formulaText, checkedSetting, settingsJson, parseSettings, settingFor,
+import {convert, decimalsOf, valueText, meanText, exactMeanText, formulaText, checkedSetting, settingsJson, parseSettings, settingFor,
   loggerKey, recordingKey, kelvin, isTemperature, defaultActivationEnergy, clockKey, offsetSeconds, offsetText}
   from "../src/units.js";
 import {shiftedTimes} from "../src/recording_times.js";
@@ -30,6 +30,31 @@ test("values in a unit: raw × scale + offset, shown with the decimals the scale
     [0.2, tenths, "0.2 bar"], [-0.04, tenths, "-0.04 bar"], [-0.001, null, "0"]]) {
     assert.equal(meanText(mean, setting), text, `${mean}`);
   }
+  // The exact mean, from the values' sum in their last decimal place: ties
+  // rounded away from zero, which the double nearest the mean can miss.
+  for (const [sum, count, setting, text] of [[501, 60, null, "8.4"], [-501, 60, null, "-8.4"], [499, 60, null, "8.3"],
+    [0, 7, null, "0"], [-2, 7, null, "-0.3"], [-1, 30, null, "0"], [450, 100, null, "4.5"], [100, 100, null, "1"],
+    // 4.25 + 4.50 in hundredths: 4.375, written to thousandths.
+    [425 + 450, 2, celsius, "4.375 °C"], [500 * 3, 3, celsius, "5.00 °C"], [1, 8, celsius, "0.001 °C"],
+    [-1, 8, celsius, "-0.001 °C"], [1, 200, celsius, "0.00 °C"], [26, 10, tenths, "0.26 bar"], [25, 100, tenths, "0.03 bar"]]) {
+    assert.equal(exactMeanText(sum, count, setting), text, `${sum} / ${count}`);
+  }
+  // Against the slow way, long division in BigInt, on many random sums.
+  let seed = 5;
+  const next = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  for (let k = 0; k < 5000; k++) {
+    const count = 1 + next(2000), sum = next(2000001) - 1000000;
+    const big = BigInt(Math.abs(sum)) * 10n, n = BigInt(count);
+    const tenths = big / n + (2n * (big % n) >= n ? 1n : 0n);
+    const slow = (tenths === 0n ? "" : sum < 0 ? "-" : "") + (tenths % 10n === 0n ? `${tenths / 10n}` :
+      `${tenths / 10n}.${tenths % 10n}`);
+    assert.equal(exactMeanText(sum, count, null), slow, `${sum} / ${count}`);
+  }
+  // Past 2^53 the double's mean.
+  assert.equal(exactMeanText(2 ** 53, 2, null), meanText(2 ** 52, null));
   assert.equal(formulaText(celsius), "value (°C) = raw × 0.25 + 5");
   assert.equal(formulaText(null), "values are the logger's raw samples");
 });
