@@ -130,6 +130,13 @@ const plots = createPlotRequests({
   fail: (error) => viewer.empty(plotReadFailure(error)),
 });
 
+// Nothing open any more: nothing is listed or plotted.
+function forgetAll() {
+  plots.reset();
+  panel.clear();
+  viewer.empty();
+}
+
 const files = createOpenFiles({
   startWorker: () => new Worker(workerUrl),
   changed: (open) => view.fileChanged(open),
@@ -142,11 +149,9 @@ const files = createOpenFiles({
     view.listChanged(panel.count());
     panel.relabel();
   },
-  // Others chosen in their place: nothing of them is listed or plotted.
+  // Others chosen in their place.
   allClosed: () => {
-    plots.reset();
-    panel.clear();
-    viewer.empty();
+    forgetAll();
     view.listChanged(0);
   },
   shownChanged: (open) => {
@@ -156,9 +161,7 @@ const files = createOpenFiles({
       units.show();
       return;
     }
-    plots.reset();
-    panel.clear();
-    viewer.empty();
+    forgetAll();
     view.cleared();
   },
   listed: (message) => panel.add(message),

@@ -2,26 +2,25 @@
 // is converted exactly as if it were the only one: a conversion of its own
 // (session.js: its worker, its state, its logger.csv and its block reads),
 // kept here, the one place that knows all the files. At most mostConverting
-// are converted at once, the others waiting their turn in the order opened;
-// one file is shown (its recordings listed and plotted).
+// are converted at once, the others waiting their turn in the order opened,
+// and a folder's are listed ahead of them (listing_ahead.js); one file is
+// shown (its console lines, status and logger.csv: every file's recordings
+// are listed, and any plotted).
 //
 // Nothing here touches the document: the page is told through the callbacks
 // given to createOpenFiles().
 
 import {createSession, spareDelayMs, RowsFailed, readListedBlocks} from "./session.js";
 import {fileLabels} from "./file_labels.js";
-import {slicesOf} from "./reading.js";
-import {fromWorker, loadMessage, rowsMessage, listOnlyMessage, listFileMessage} from "./messages.js";
+import {fromWorker, loadMessage, rowsMessage} from "./messages.js";
+import {listingAtOnce, listedByWorker, listedHere} from "./listing_ahead.js";
 
 // Files converted at once, each in a worker of its own: the rest wait. A
 // file converted lets its worker go unless it is shown (its plots are
 // asked of it), so that a folder of many files holds at most
-// mostConverting workers and the shown file's.
+// mostConverting workers, the shown file's and the plotter (see
+// requestRows()).
 export const mostConverting = 2;
-
-// Files listed at once ahead of their conversion (see listAhead()), a slice
-// of each read while the worker lists another's.
-export const listingAtOnce = 4;
 
 // Files open at once at most. Each keeps its listings (about a tenth of its
 // size), its logger.csv (a Blob: Chromium keeps all but small ones on disk,
@@ -90,7 +89,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
   finished, failed, rows, rowsFailed, later = setTimeout}) {
   let files = [];
   let shown = null;
-  let opened_ = 0;  // files opened so far: the next one's order
+  let openedCount = 0;  // files opened so far: the next one's order
   // One worker for the plots of the files that let theirs go (see
   // requestRows()); its requests carry the file's order, which its answers
   // give back.
@@ -153,14 +152,28 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     if (isShown(open)) shownAllListed(open);
   }
 
-  // What was listed of `open` goes: it is listed again.
-  function forgetListing(open) {
+  // The listings of `open` so far go, from the list too.
+  function clearListings(open) {
     open.listings = [];
     open.count = 0;
     open.listedAll = false;
+    unlisted(open);
+  }
+
+  // What was listed of `open` goes: it is listed again.
+  function forgetListing(open) {
+    clearListings(open);
     open.listedAhead = null;
     listFrom = 0;
-    unlisted(open);
+  }
+
+  // `open` is closed, or replaced: its worker ends, and its listing ahead
+  // stops.
+  function letGo(open) {
+    open.session?.close();
+    open.session = null;
+    open.closed = true;
+    listWaits.get(open.order)?.(null);
   }
 
   function sessionOf(open) {
@@ -249,10 +262,7 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
   function close(open) {
     const at = files.indexOf(open);
     if (at < 0) return;
-    open.session?.close();
-    open.session = null;
-    listWaits.get(open.order)?.(null);
-    open.closed = true;
+    letGo(open);
     listFrom = 0;
     files = files.filter((other) => other !== open);
     unlisted(open);
@@ -269,9 +279,8 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     shownChanged(open);
     if (!open) return;
     started(open.file);
-    for (const message of open.listings) shownListed(message);
+    tellShown(open);
     if (open.progress) progress(open.progress);
-    if (open.listedAll) shownAllListed(open);
     if (open.state === "done") finished(open);
     else if (open.state === "error") failed(open.message);
   }
@@ -325,45 +334,6 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     };
   }
 
-  // `open` listed by the plotter, which reads it: "listed", "failed" or
-  // "gone" (no longer to be listed here: see listAhead()).
-  async function listedByWorker(open, current) {
-    const nextListing = inboxOf(open);
-    plotterWorker().postMessage(listFileMessage(open.order, open.file));
-    for (;;) {
-      const listing = await nextListing();
-      if (!current()) return "gone";
-      if (!listing) return "failed";
-      take(open, listing);
-      if (listing.last) {
-        open.listedAhead.size = listing.done;
-        return "listed";
-      }
-    }
-  }
-
-  // `open` read here a slice at a time and listed by the plotter, for an
-  // engine that lets no worker read a chosen file.
-  async function listedHere(open, current) {
-    const {file} = open;
-    const nextListing = inboxOf(open);
-    for (const slice of slicesOf(file.size)) {
-      // A file of one slice read whole: a slice of it would be a Blob of
-      // its own, which Chromium registers with its browser process.
-      const whole = slice.at === 0 && slice.end === file.size;
-      const bytes = await (whole ? file : file.slice(slice.at, slice.end)).arrayBuffer();
-      if (!current()) return "gone";
-      const {message, transfer} = listOnlyMessage(open.order, slice.at, bytes, slice.last);
-      plotterWorker().postMessage(message, transfer);
-      const listing = await nextListing();
-      if (!current()) return "gone";
-      if (!listing) return "failed";
-      take(open, listing);
-    }
-    open.listedAhead.size = file.size;
-    return "listed";
-  }
-
   // `open` could not be listed ahead: its conversion reads it, and says why
   // it cannot.
   function unlistable(open) {
@@ -371,12 +341,9 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     open.unlistable = true;
   }
 
-  // Lists the next file waiting, ahead of its conversion, by the plotter: a
-  // folder of many small files is listed whole in seconds, while making
-  // every logger.csv takes far longer. Where the engine lets it, the worker
-  // reads the file itself, so that the page's thread, which lays out the
-  // list, reads none of a thousand files; else the page reads it a slice at
-  // a time and gives each over. Nothing of it is kept. The file's
+  // Lists the next file waiting, ahead of its conversion, by the plotter
+  // (see listing_ahead.js): a folder of many small files is listed whole in
+  // seconds, while making every logger.csv takes far longer. The file's
   // conversion, when it comes, lists it again and tells nothing more of its
   // listing, unless the file's size changed since; a file that begins
   // converting while it is listed here, is closed, or whose listing fails
@@ -390,21 +357,25 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
     const mine = {size: null};
     open.listedAhead = mine;
     const current = () => !open.closed && open.listedAhead === mine && open.state === "waiting";
+    const listing = () => ({file: open.file, order: open.order, worker: plotterWorker(),
+      nextListing: inboxOf(open), current, take: (message) => take(open, message)});
     (async () => {
       try {
-        let outcome = workerReads ? await listedByWorker(open, current) : "failed";
-        if (outcome === "failed" && current()) {
+        let listed = workerReads ? await listedByWorker(listing()) : {outcome: "failed"};
+        if (listed.outcome === "failed" && current()) {
           // Read here instead; if that works, this engine lets no worker
           // read a chosen file, and the page reads the others too.
           const tried = workerReads;
-          open.listings = [];
-          open.count = 0;
-          unlisted(open);
-          outcome = await listedHere(open, current);
-          if (outcome === "listed" && tried) workerReads = false;
+          clearListings(open);
+          listed = await listedHere(listing());
+          if (listed.outcome === "listed" && tried) workerReads = false;
         }
-        if (outcome === "listed") allTaken(open);
-        else if (outcome === "failed" && current()) unlistable(open);
+        if (listed.outcome === "listed") {
+          mine.size = listed.size;
+          allTaken(open);
+        } else if (listed.outcome === "failed" && current()) {
+          unlistable(open);
+        }
       } catch {
         if (current()) unlistable(open);
       } finally {
@@ -444,18 +415,14 @@ export function createOpenFiles({startWorker, changed, opened, closed, allClosed
       const count = chosen.length + (replace ? 0 : files.length);
       if (count > mostFilesOpen) throw new TooManyFiles(count);
       if (replace) {
-        for (const open of files) {
-          open.session?.close();
-          open.closed = true;
-          listWaits.get(open.order)?.(null);
-        }
+        for (const open of files) letGo(open);
         files = [];
         listFrom = 0;
         allClosed();
       }
       const labels = fileLabels(chosen.map(({file, path}) => ({name: file.name, path})),
         files.map((open) => open.label));
-      const added = chosen.map(({file}, k) => new OpenFile(file, labels[k], opened_++));
+      const added = chosen.map(({file}, k) => new OpenFile(file, labels[k], openedCount++));
       added[0].disk = disk;
       files.push(...added);
       opened(added);

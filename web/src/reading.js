@@ -22,6 +22,15 @@ export function slicesOf(size) {
   return slices;
 }
 
+// The bytes of `slice` (see slicesOf()) of `file`, an ArrayBuffer. A file of
+// one slice is read whole: a slice of it would be a Blob of its own, which
+// Chromium registers with its browser process, once a file of a folder of
+// thousands.
+export function readSlice(file, slice) {
+  const whole = slice.at === 0 && slice.end === file.size;
+  return (whole ? file : file.slice(slice.at, slice.end)).arrayBuffer();
+}
+
 // The runs of ascending block offsets to read in one piece each: [first,
 // end) indices into `offsets`, a run ending where the next block is more than
 // runGapBytes further on, or would end past runMostBytes from its first.

@@ -14,7 +14,7 @@
 // Nothing here touches the document: the page is told through the callbacks
 // given to createSession().
 
-import {slicesOf, readBlocks} from "./reading.js";
+import {slicesOf, readSlice, readBlocks} from "./reading.js";
 import {blocksAsListed} from "./listing.js";
 import {fromWorker, loadMessage, listMessage, rowsMessage, writtenMessage} from "./messages.js";
 import {diskWriter} from "./csv_to_disk.js";
@@ -207,11 +207,11 @@ export function createSession({startWorker, started, progress, listed, allListed
   // listed; false when the file was replaced or failed.
   async function giveSlices(file, current) {
     const slices = slicesOf(file.size);
-    let next = file.slice(slices[0].at, slices[0].end).arrayBuffer();
+    let next = readSlice(file, slices[0]);
     for (let k = 0; k < slices.length; k++) {
       const bytes = await next;
       if (!current()) return false;
-      if (k + 1 < slices.length) next = file.slice(slices[k + 1].at, slices[k + 1].end).arrayBuffer();
+      if (k + 1 < slices.length) next = readSlice(file, slices[k + 1]);
       while ((k - answers >= slicesAhead || k - madeSlices >= slicesUnmade) && current()) await wait();
       if (!current()) return false;
       const {message, transfer} = listMessage(number, slices[k].at, bytes, slices[k].last, k === 0 && writer !== null);

@@ -44,6 +44,8 @@ function fakeFile(slices, {name = "logger.bin", badAt = -1, gate = null} = {}) {
       return new ArrayBuffer(8);
     }}),
   };
+  // Read whole, as a File is read when it is one slice.
+  file.arrayBuffer = () => file.slice(0).arrayBuffer();
   return file;
 }
 

@@ -20,7 +20,7 @@ import {createMaking} from "./making.js";
 import {createScheduler} from "./scheduler.js";
 import {toWorker, warmedMessage, listedMessage, rowsAnswer, rowsFailedMessage, failedMessage}
   from "../src/messages.js";
-import {slicesOf} from "../src/reading.js";
+import {slicesOf, readSlice} from "../src/reading.js";
 
 const wasmBase64 = "@WASM_BASE64@";
 
@@ -93,10 +93,9 @@ async function list(message) {
 // A file this engine will not let a worker read fails, and the page reads it.
 async function listFile(message) {
   const {file, conversion} = message;
-  const size = file.size;
-  for (const {at, end, last} of slicesOf(size)) {
-    // A file of one slice read whole: a slice would be a Blob of its own.
-    const bytes = await (at === 0 && end === size ? file : file.slice(at, end)).arrayBuffer();
+  for (const slice of slicesOf(file.size)) {
+    const {at, end, last} = slice;
+    const bytes = await readSlice(file, slice);
     const {console: text, recordings, stamps, stampSeconds, lineEnds} =
       await listSlice(converter, new Uint8Array(bytes), at);
     const listed = listedMessage(conversion, end, text, recordings, stamps, stampSeconds, lineEnds, last);
