@@ -54,26 +54,35 @@ class FileChangedError(OSError):
 # -- The files ---------------------------------------------------------------
 
 
+def _status(path):
+    """os.stat() of a path, or None when it cannot be looked up (_version()
+    then says why, with the path)."""
+    try:
+        return os.stat(path)
+    except OSError:
+        return None
+
+
 def _paths(paths_or_glob):
+    """The paths given or matched, and each one's status, looked up once
+    here for both the check that no file is given twice and its version."""
     if isinstance(paths_or_glob, (str, bytes, os.PathLike)):
         pattern = os.fsdecode(paths_or_glob)
-        paths = sorted(path for path in _glob.glob(pattern, recursive=True) if not os.path.isdir(path))
-        if not paths:
+        matched = ((path, _status(path)) for path in sorted(_glob.glob(pattern, recursive=True)))
+        found = [(path, status) for path, status in matched if status is None or not stat.S_ISDIR(status.st_mode)]
+        if not found:
             raise FileNotFoundError(f"logger2csv: no file matches {pattern}")
     else:
         paths = [os.fsdecode(path) for path in paths_or_glob]
         if not paths:
             raise ValueError("logger2csv: no files given")
+        found = [(path, _status(path)) for path in paths]
     seen = set()
     files = {}  # (device, inode) of each path that names a file: one file may have several spellings
-    for path in paths:
+    for path, status in found:
         if path in seen:
             raise ValueError(f"logger2csv: {path} is given more than once; its rows would be read twice")
         seen.add(path)
-        try:
-            status = os.stat(path)
-        except OSError:  # said when the file is looked up, with the others
-            status = None
         if status is not None and status.st_ino != 0:  # 0: a file system without inode numbers
             identity = (status.st_dev, status.st_ino)
             if identity in files:
@@ -88,13 +97,15 @@ def _paths(paths_or_glob):
         except UnicodeEncodeError:
             raise ValueError(f"logger2csv: the path {os.fsencode(path)!r} is not UTF-8, and the file column "
                              "holds paths as text: rename the file or its folder") from None
-    return paths
+    return found
 
 
-def _version(path):
-    """(size, modification time in ns) of a file as it is now. Only a regular
-    file has them: a pipe would hold up its task until a writer came."""
-    status = os.stat(path)  # FileNotFoundError and the like name the path
+def _version(path, status):
+    """(size, modification time in ns) of a file from its status (None: it is
+    looked up again, to raise what names the path). Only a regular file has
+    them: a pipe would hold up its task until a writer came."""
+    if status is None:
+        status = os.stat(path)  # FileNotFoundError and the like name the path
     if stat.S_ISDIR(status.st_mode):
         raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
     if not stat.S_ISREG(status.st_mode):
@@ -453,7 +464,8 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
     file's path, in the order of the files; a computed frame has those of the
     files with rows (Dask leaves empty partitions out).
     """
-    files = _paths(paths_or_glob)
+    found = _paths(paths_or_glob)
+    files = [path for path, _ in found]
     if blocks_per_partition is not None:
         if isinstance(blocks_per_partition, bool) or not isinstance(blocks_per_partition, (int, np.integer)) \
                 or blocks_per_partition < 1:
@@ -463,8 +475,8 @@ def read_loggers(paths_or_glob, *, tz=None, ambiguous="raise", nonexistent="rais
     zones, utc = _zones(tz, files)
     options = {"ambiguous": ambiguous, "nonexistent": nonexistent}
     parts = []
-    for path, zone in zip(files, zones):
-        version = _version(path)
+    for (path, status), zone in zip(found, zones):
+        version = _version(path, status)
         blocks = version[0] // BLOCK_SIZE
         if blocks_per_partition is None or blocks <= blocks_per_partition:
             parts.append((path, version, zone, 0, None))
