@@ -295,6 +295,9 @@ def test_a_file_a_logger_appends_to_often(tmp_path):
         stop.set()
         writer.join(timeout=60)
     assert not writer.is_alive()
+    # The reads ran while the logger appended: some saw the file longer
+    # than it was when the frame was made.
+    assert max(len(result) for result in results) > 8000 * 4
     everything = logger2csv.read_logger(path)
     for result in results:
         assert len(result) % 4 == 0 and len(result) >= 8000 * 4
