@@ -32,15 +32,13 @@ export function postedCsv({partBytes, mostUnwritten, send}) {
       const parts = Math.ceil((filling.used + bytes) / partBytes);
       const fits = () => unwritten + parts <= Math.max(mostUnwritten, parts);
       for (;;) {
-          if (fits()) return;
+        if (fits()) return;
         if (!await takeWaiting() && !fits()) await waker.woken();
       }
     },
     async done() {
       filling.flush();
-      while (unwritten > 0) {
-          await waker.woken();
-      }
+      while (unwritten > 0) await waker.woken();
       return null;
     },
     stop() { unwritten = 0; },
