@@ -17,21 +17,22 @@ export async function listSlice(converter, slice, at) {
     seconds.push(converter.stampSeconds(count));
     lines.push(converter.consoleText());
   });
-  const recordings = new Float64Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
-  let filled = 0;
-  for (const piece of pieces) {
-    recordings.set(piece, filled);
-    filled += piece.length;
-  }
-  const stampSeconds = new Float64Array(recordings.length / 3 * 2);
-  filled = 0;
-  for (const piece of seconds) {
-    stampSeconds.set(piece, filled);
-    filled += piece.length;
-  }
+  const recordings = joined(pieces);
+  const stampSeconds = joined(seconds);
   const text = lines.join("");
   return {console: text, recordings, stamps: stampsOf(slice, at, recordings), stampSeconds,
     lineEnds: lineEnds(text, recordings.length / 3)};
+}
+
+// The Float64Arrays `parts` end to end, in one.
+function joined(parts) {
+  const out = new Float64Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let filled = 0;
+  for (const part of parts) {
+    out.set(part, filled);
+    filled += part.length;
+  }
+  return out;
 }
 
 // The start and stop stamps of the recordings `entries` in a slice at file
