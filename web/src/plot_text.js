@@ -10,7 +10,7 @@ import {rangeStatistics, numberText, intervalText} from "./statistics.js";
 import {rangeLimits} from "./limits.js";
 import {valueText, exactMeanText, kelvin, fromKelvin, isTemperature, decimalsOf, offsetText} from "./units.js";
 import {plural} from "./list.js";
-import {compareRecordings} from "./recording_identity.js";
+import {compareRecordings, recordingName} from "./recording_identity.js";
 
 export const statisticsNames = ["samples", "interval", "first", "last", "minimum", "maximum", "mean"];
 export const readoutNames = ["recording", "sample", "clock", "elapsed", "value", "row"];
@@ -85,8 +85,8 @@ export function readoutElapsed(part, i) {
 
 // A part's recording as the readout and the table name it: its header,
 // after its file's label when the plot holds recordings of several files.
-export function recordingName(plot, part) {
-  return plot.files?.length > 1 ? `${part.recording.file}: ${part.recording.header}` : part.recording.header;
+function partName(plot, part) {
+  return recordingName(part.recording, plot.files?.length > 1);
 }
 
 // The readout of point `index` (a sample, not a gap), by readoutNames.
@@ -94,7 +94,7 @@ export function readoutFields(plot, index) {
   const part = plot.parts[plot.owner[index]];
   const i = plot.sample[index];
   return {
-    recording: recordingName(plot, part),
+    recording: partName(plot, part),
     sample: `${i + 1} of ${part.samples.length}`,
     clock: clockCell(plot, index),
     elapsed: readoutElapsed(part, i),
@@ -108,7 +108,7 @@ export function readoutFields(plot, index) {
 export function tableCells(plot, index) {
   const part = plot.parts[plot.owner[index]];
   const i = plot.sample[index];
-  return [recordingName(plot, part), `${i + 1} of ${part.samples.length}`, clockCell(plot, index),
+  return [partName(plot, part), `${i + 1} of ${part.samples.length}`, clockCell(plot, index),
     elapsedText(part.times.hundredths[i]),
     part.setting ? valueText(plot.y[index], part.setting) : String(part.samples[i])];
 }

@@ -17,6 +17,13 @@ export function sampleKey(recording, index) {
   return `${recordingKey(recording)}:${index}`;
 }
 
+// A recording as the readout, the table and the report name it: its
+// header, after its file's label when `several` files' recordings are shown
+// together.
+export function recordingName(recording, several) {
+  return several ? `${recording.file}: ${recording.header}` : recording.header;
+}
+
 // Recordings in file order: the files in the order they are open, each
 // file's recordings in the order of their blocks.
 export function compareRecordings(a, b) {

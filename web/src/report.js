@@ -9,7 +9,7 @@ import {valueText, formulaText, isTemperature, unitName} from "./units.js";
 import {numberText} from "./statistics.js";
 import {commonSetting, excursionCells} from "./plot_text.js";
 import {sentence} from "./list.js";
-import {compareRecordings, filesOf} from "./recording_identity.js";
+import {compareRecordings, filesOf, recordingName} from "./recording_identity.js";
 
 function inFileOrder(parts) {
   return [...parts].sort((a, b) => compareRecordings(a.recording, b.recording));
@@ -47,7 +47,7 @@ export const recordingColumns = ["Recording", "Start (as stored)", "Stop (as sto
 export function recordingRows(parts) {
   const several = filesOf(parts.map((part) => part.recording)).length > 1;
   return inFileOrder(parts).map(({recording, samples, times, setting}) => [
-    several ? `${recording.file}: ${recording.header}` : recording.header, recording.startText,
+    recordingName(recording, several), recording.startText,
     recording.stopText, samples.length.toLocaleString("en"), `${numberText(times.interval)} s`,
     unitName(setting) || "no unit", limitsText(setting)]);
 }
