@@ -281,18 +281,23 @@ test("logger.csv going to disk: the parts posted are the rows in order, never mo
     sent.push(bytes);
     most = Math.max(most, sent.length - written);
   }});
-  // The page writes a part a few turns after it was posted.
+  // The page writes a part a few turns after it was posted. It gives up
+  // after many turns with nothing to write, so that a sink that never
+  // completes fails the test (its promise left pending) instead of spinning.
   let written = 0;
   const disk = [];
   const writing = (async () => {
-    for (;;) {
+    for (let idle = 0; idle < 10000;) {
       await settled();
       if (written < sent.length) {
         disk.push(sent[written]);
         written += 1;
         sink.written();
+        idle = 0;
       } else if (finished) {
         return;
+      } else {
+        idle += 1;
       }
     }
   })();
