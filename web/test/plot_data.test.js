@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import {buildPlot, pointClock, colourSeries, recordingStyle, dashes, palettes, partsInRange}
   from "../src/plot_data.js";
 import {legendOf} from "../src/legend.js";
-import {stamp, rawStamp, recording, clockTimes, coreSeconds} from "./helpers.js";
+import {stamp, rawStamp, recording, clockTimes, coreSeconds, random} from "./helpers.js";
 
 let nextOffset = 0;
 function part(start, stop, count, header = "Logge") {
@@ -184,4 +184,56 @@ test("recordings of several files on one clock though they overlap: each its own
   assert.equal(apart.axis, "clock");
   assert.ok(!apart.interleaved);
   assert.deepEqual([...apart.owner], [0, 0, 0, 0, -1, 1, 1]);
+});
+
+test("recordings of several files overlapping: every point in time order, as a plain sort of them all lays them", () => {
+  // The plain way: every sample and each part's gap (after its last sample,
+  // at its time; none after the last part) an object, sorted by time, then
+  // plot order, then place in the part.
+  function plain(plot) {
+    const points = [];
+    plot.parts.forEach((part, k) => {
+      const base = part.times.start * 100;
+      part.order.forEach((i, j) => points.push({t: base + part.times.hundredths[i], k, i, j, gap: false}));
+      if (part.order.length > 0 && k < plot.parts.length - 1) {
+        points.push({t: base + part.times.hundredths[part.order.at(-1)], k, i: 0, j: part.order.length, gap: true});
+      }
+    });
+    points.sort((a, b) => a.t - b.t || a.k - b.k || a.j - b.j);
+    return {t: points.map((p) => p.t), owner: points.map((p) => (p.gap ? -1 : p.k)),
+      sample: points.map((p) => (p.gap ? 0 : p.i)), gapOf: points.map((p) => (p.gap ? p.k : -1)),
+      y: points.map((p) => (p.gap ? null : (plot.parts[p.k].values ?? plot.parts[p.k].samples)[p.i]))};
+  }
+  const next = random(71);
+  const int = (n) => Math.floor(next() * n);
+  let plots = 0;
+  for (let round = 0; round < 300; round++) {
+    const parts = [];
+    const files = 2 + int(3);
+    for (let f = 0; f < files; f++) {
+      // Each file's recordings one after another; the files over the same hours.
+      let start = 1.4e9 + int(600);
+      for (let r = 0, recordings = int(6); r < recordings; r++) {
+        const count = int(12);
+        // Seconds between samples: 0 (all at the start), whole, or falling
+        // (stamps that are not BCD), then listed from the last.
+        const step = [0, 1, 7, 60, -3][int(5)] * 100;
+        const hundredths = Float64Array.from({length: count}, (_, i) => (step < 0 ? (count - 1 - i) * -step : i * step));
+        const samples = Int8Array.from({length: count}, () => int(256) - 128);
+        parts.push({recording: {header: `L${f}`, offset: r * 256, file: `f${f}`, fileOrder: f},
+          times: {start, hundredths, interval: step / 100, multiDay: false, span: 0}, samples,
+          values: next() < 0.5 ? Float64Array.from(samples, (raw) => raw / 4) : undefined});
+        start += Math.abs(step / 100) * count + 1 + int(300);
+      }
+    }
+    const plot = buildPlot(parts.sort(() => next() - 0.5), false);
+    if (!plot.interleaved) continue;
+    plots += 1;
+    const expected = plain(plot);
+    assert.deepEqual({t: [...plot.t], owner: [...plot.owner], sample: [...plot.sample], gapOf: [...plot.gapOf],
+      y: plot.y}, expected, `round ${round}`);
+    assert.deepEqual([...plot.x], expected.t.map((t) => t / 100), `round ${round}`);
+    assert.equal(plot.count, expected.t.length, `round ${round}`);
+  }
+  assert.ok(plots >= 150, `${plots} plots interleaved`);
 });
