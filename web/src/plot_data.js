@@ -107,31 +107,65 @@ export function buildPlot(parts, elapsedAxis) {
 // gap at its time, which ends its line (the chart finds the first of equal
 // xs, the sample).
 function interleavedPlot(parts, note, files) {
-  const points = [];
-  parts.forEach((part, k) => {
-    const base = part.times.start * 100;
-    part.order.forEach((i, j) => points.push({t: base + part.times.hundredths[i], k, i, gap: false, j}));
-    if (part.order.length > 0 && k < parts.length - 1) {
-      points.push({t: base + part.times.hundredths[part.order.at(-1)], k, i: 0, gap: true, j: part.order.length});
+  // Each part's points are in time order already (its samples, then its
+  // gap): they are merged, a heap of the parts by their next point's time
+  // (then plot order) giving the next, with no object a point; a selection
+  // of thousands of recordings has millions of points.
+  const last = parts.length - 1;
+  const lengths = parts.map((part, k) => part.order.length + (part.order.length > 0 && k < last ? 1 : 0));
+  const n = lengths.reduce((sum, length) => sum + length, 0);
+  const next = new Int32Array(parts.length);  // each part's next point
+  const pointTime = (k) => {
+    const {order, times} = parts[k];
+    return times.start * 100 + times.hundredths[order[Math.min(next[k], order.length - 1)]];
+  };
+  const heads = new Float64Array(parts.length);  // the time of each part's next point
+  const before = (a, b) => heads[a] < heads[b] || (heads[a] === heads[b] && a < b);
+  const heap = new Int32Array(parts.length);
+  let size = 0;
+  function siftDown(at) {
+    for (;;) {
+      const left = 2 * at + 1, right = left + 1;
+      let least = at;
+      if (left < size && before(heap[left], heap[least])) least = left;
+      if (right < size && before(heap[right], heap[least])) least = right;
+      if (least === at) return;
+      [heap[at], heap[least]] = [heap[least], heap[at]];
+      at = least;
     }
+  }
+  parts.forEach((part, k) => {
+    if (lengths[k] === 0) return;
+    heads[k] = pointTime(k);
+    heap[size++] = k;
   });
-  points.sort((a, b) => a.t - b.t || a.k - b.k || a.j - b.j);
-  const n = points.length;
+  for (let at = (size >> 1) - 1; at >= 0; at--) siftDown(at);
   const t = new Float64Array(n);
   const x = new Float64Array(n);
   const y = new Array(n);
   const owner = new Int32Array(n);
   const sample = new Int32Array(n);
   const gapOf = new Int32Array(n).fill(-1);
-  points.forEach((point, m) => {
-    t[m] = point.t;
-    x[m] = point.t / 100;
-    const part = parts[point.k];
-    y[m] = point.gap ? null : part.values ? part.values[point.i] : part.samples[point.i];
-    owner[m] = point.gap ? -1 : point.k;
-    sample[m] = point.gap ? 0 : point.i;
-    if (point.gap) gapOf[m] = point.k;
-  });
+  for (let m = 0; m < n; m++) {
+    const k = heap[0];
+    const part = parts[k];
+    t[m] = heads[k];
+    x[m] = t[m] / 100;
+    if (next[k] < part.order.length) {
+      const i = part.order[next[k]];
+      y[m] = part.values ? part.values[i] : part.samples[i];
+      owner[m] = k;
+      sample[m] = i;
+    } else {
+      y[m] = null;  // the gap after its last sample
+      owner[m] = -1;
+      gapOf[m] = k;
+    }
+    next[k] += 1;
+    if (next[k] < lengths[k]) heads[k] = pointTime(k);
+    else heap[0] = heap[--size];
+    siftDown(0);
+  }
   note ||= "The files' recordings overlap in time: each recording is a line of its own on the clock.";
   return {parts, axis: "clock", note, interleaved: true, files, t, x, y, owner, sample, gapOf, count: n};
 }
