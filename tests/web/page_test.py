@@ -620,10 +620,15 @@ class PageTest(unittest.TestCase):
                                     ["loggers/large room/logger.bin", "true"]])
         check_shown("large", 3000)
         DRIVER.execute_script("""
-            const slice = Blob.prototype.slice;
+            // Read in slices or, a file of one slice, whole.
+            const slice = Blob.prototype.slice, whole = Blob.prototype.arrayBuffer;
+            const gone = () => Promise.reject(new DOMException('gone', 'NotFoundError'));
             File.prototype.slice = function (start, end) {
               if (this.size !== arguments[0]) return slice.call(this, start, end);
-              return {arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotFoundError'))};
+              return {arrayBuffer: gone};
+            };
+            File.prototype.arrayBuffer = function () {
+              return this.size !== arguments[0] ? whole.call(this) : gone();
             };""".replace("arguments[0]", str(len(EXAMPLE))))
         DRIVER.find_element(By.ID, "add-files").send_keys(str(paths["example"]))
         self.assertEqual(self.convert_waited(), "error")
@@ -727,6 +732,20 @@ class PageTest(unittest.TestCase):
                                     f"{value}")
                 at += recording["rows"]
         self.assertEqual(saved.decode(), "\r\n".join(expected) + "\r\n")
+        # The workbook of the same selection, as openpyxl and LibreOffice
+        # Calc read it: the same rows, the file first, dates as dates.
+        DRIVER.find_element(By.ID, "save-xlsx-selection").click()
+        workbook = self.downloaded_path("LoggeFRIDGE-1-and-2-more.xlsx")
+        import openpyxl
+        sheet = list(openpyxl.load_workbook(workbook).active.iter_rows(values_only=True))
+        want = [[f, h, d.replace("T", " "), float(e), int(v)] for f, h, d, e, v in
+                (line.split(",") for line in expected[1:])]
+        self.assertEqual(list(sheet[0]), expected[0].split(","))
+        self.assertEqual([[f, h, d.strftime("%Y-%m-%d %H:%M:%S.%f")[:-4], float(e), v] for f, h, d, e, v in sheet[1:]],
+                         want)
+        calc = calc_rows(workbook)
+        self.assertEqual(calc[0], expected[0].split(","))
+        self.assertEqual([[f, h, d, float(e), int(v)] for f, h, d, e, v in calc[1:]], want)
 
         # The report lists both files, each with its size and SHA-256.
         self.assertTrue(DRIVER.execute_script("return logger2csvPage.prepareReport()"))
